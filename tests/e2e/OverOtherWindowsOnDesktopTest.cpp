@@ -162,7 +162,7 @@ protected:
         return x().waitUntil([&] { return x().isViewable(glass); }, 10s) ? glass : 0;
     }
 
-    void putIntoStates(const std::vector<std::vector<std::string>>& states);
+    void putIntoStates(const std::vector<std::vector<std::string>>& states, bool overTheProgram = false);
 
     void report(const char* what, const ServerAnswers& answers) {
         std::printf("[ measure  ] %s: longest busy wait %.1f ms (longest wait %.1f ms, %d round trips)\n", what,
@@ -536,7 +536,7 @@ TEST_F(OverOtherWindows, ANewWallpaperShowsAroundTheWindow) {
 // The other window put into states of the window manager's (each a pair of _NET_WM_STATE atoms at
 // most), one after the other and back, as its title bar's buttons, a key or its program do: the
 // guides stay over it, the screen shows it whole under them, the panel above them.
-void OverOtherWindows::putIntoStates(const std::vector<std::vector<std::string>>& states) {
+void OverOtherWindows::putIntoStates(const std::vector<std::vector<std::string>>& states, bool overTheProgram) {
     ASSERT_TRUE(startTheGuides());
     ASSERT_TRUE(openTheOtherWindow());
     for (const auto& state : states) {
@@ -558,11 +558,22 @@ void OverOtherWindows::putIntoStates(const std::vector<std::vector<std::string>>
         ask(1);
         ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(other_->window(), state.front()); }, 10s))
             << "the window manager did not take the state";
-        EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(guides_->id, other_->window()); }, 10s))
-            << "the window lies above the guides";
-        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
-        expectShows(x().settledGeometry(other_->window()) & QRect(QPoint(), kScreen), kWindowColour,
-                    "state-" + state.front(), "the window does not show whole under the guides");
+        if (overTheProgram) {
+            // The window manager lays such a window over the program's own: the guides stay below
+            // the panel, and the window shows whole over both.
+            EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(other_->window(), guides_->id); }, 10s))
+                << "the guides lie above a window kept over the program";
+            EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+            const QImage shot = screenshot("state-" + state.front());
+            EXPECT_GT(image::share(shot, clientArea(), kWindowColour, 0), 0.999)
+                << "the guides show over a window kept over the program";
+        } else {
+            EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(guides_->id, other_->window()); }, 10s))
+                << "the window lies above the guides";
+            EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+            expectShows(x().settledGeometry(other_->window()) & QRect(QPoint(), kScreen), kWindowColour,
+                        "state-" + state.front(), "the window does not show whole under the guides");
+        }
         EXPECT_TRUE(x().isAbove(panel_->id, guides_->id)) << "the guides lie above the panel";
         ask(0);
         ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(other_->window(), state.front()); }, 10s));
@@ -582,16 +593,15 @@ TEST_F(OverOtherWindows, DISABLED_AWindowMaximisedAndBackShowsUnderTheGuides) {
     putIntoStates({{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}});
 }
 
-// Full screen: the screen shows only the window, no ray, no panel (the backdrop went above the
-// program's own windows, which openbox keeps below a full-screen window, and its face drew no guide).
-TEST_F(OverOtherWindows, DISABLED_AWindowFullScreenShowsUnderTheGuidesAndThePanelAbove) {
-    putIntoStates({{"_NET_WM_STATE_FULLSCREEN"}});
+// Full screen and kept above: openbox lays such a window over the program's panel; the guides never
+// go over the panel (they did: the backdrop went above the window, and the panel under it), and
+// back in its place the window shows under them again.
+TEST_F(OverOtherWindows, AWindowFullScreenLiesOverTheProgramAndTheGuidesStayUnderThePanel) {
+    putIntoStates({{"_NET_WM_STATE_FULLSCREEN"}}, true);
 }
 
-// Kept above: the rays and the frame's grid show over the panel (the backdrop went above it, openbox
-// keeping such a window above the panel's layer, and its face shows the panel's picture under them).
-TEST_F(OverOtherWindows, DISABLED_AWindowKeptAboveShowsUnderTheGuidesAndThePanelAbove) {
-    putIntoStates({{"_NET_WM_STATE_ABOVE"}});
+TEST_F(OverOtherWindows, AWindowKeptAboveLiesOverTheProgramAndTheGuidesStayUnderThePanel) {
+    putIntoStates({{"_NET_WM_STATE_ABOVE"}}, true);
 }
 
 // A click on a ray over the window and keys typed afterwards reach the window; it keeps the

@@ -438,8 +438,16 @@ class SelectionWatcher {
       std::free(a);
       std::free(g);
     }
+    // Never above the program's own managed windows (the panel, the preferences): another
+    // program's window the window manager keeps above them (kept above, full screen) lies above the
+    // guides too, as it would without the backdrop.
+    int top = int(stack.size());
+    for (int i = int(stack.size()) - 1; i >= 0 && top == int(stack.size()); --i) {
+      const Child& c = stack[std::size_t(i)];
+      if (c.shows && c.managed && isProgramsWindow(c.window)) top = i;
+    }
     int target = -1;
-    for (int i = int(stack.size()) - 1; i >= 0 && target < 0; --i) {
+    for (int i = top - 1; i >= 0 && target < 0; --i) {
       const Child& c = stack[std::size_t(i)];
       if (c.shows && c.managed && !isProgramsWindow(c.window)) target = i;
     }
