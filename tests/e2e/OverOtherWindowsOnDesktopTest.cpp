@@ -586,10 +586,11 @@ void OverOtherWindows::putIntoStates(const std::vector<std::vector<std::string>>
     }
 }
 
-// Maximised and back (fails about every other run): after the restore the screen still shows the
-// maximised window over the whole screen, a garbled strip where its title bar was; or, maximised,
-// half the screen misses the window's new pixels (the face is not laid again for its last size).
-TEST_F(OverOtherWindows, DISABLED_AWindowMaximisedAndBackShowsUnderTheGuides) {
+// Maximised and back: the window shows whole under the guides at each size, never a stale copy of
+// the other (the window's move and resize came while the program awaited a reply and were left
+// unread until the next event: after the restore the screen kept the maximised window with a
+// garbled strip where its title bar was, or, maximised, half of it missed the window's new pixels).
+TEST_F(OverOtherWindows, AWindowMaximisedAndBackShowsUnderTheGuides) {
     putIntoStates({{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}});
 }
 

@@ -127,10 +127,21 @@ class SelectionWatcher {
 
   ~SelectionWatcher() {
     notifier_.reset();
+    std::free(queued_);
     if (connection_) xcb_disconnect(connection_);
   }
 
   bool running() const { return running_; }
+
+  // Waiting for a reply, xcb reads the events that came before it off the socket into its queue,
+  // where the socket's notifier no longer tells of them: a window's restore from maximised would
+  // then wait there for the next event on the socket, the face still showing the window maximised.
+  // Such events are read on the next turn of the main loop.
+  void readQueuedEventsSoon() {
+    if (!notifier_ || queued_) return;
+    queued_ = xcb_poll_for_queued_event(connection_);
+    if (queued_) QMetaObject::invokeMethod(notifier_.get(), [this] { readEvents(); }, Qt::QueuedConnection);
+  }
 
   void keepPicturesApart(bool wanted, xcb_connection_t* programConnection) {
     if (!connection_ || wanted == wanted_) return;
@@ -1090,7 +1101,8 @@ class SelectionWatcher {
     // they are taken in the same turn.
     for (bool look = true; look;) {
       look = false;
-      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      while (xcb_generic_event_t* event =
+                 queued_ ? std::exchange(queued_, nullptr) : xcb_poll_for_event(connection_)) {
         const int type = event->response_type & 0x7f;
         if (fixesEvent_ && type == fixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
           owned_ = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner != XCB_NONE;
@@ -1121,6 +1133,7 @@ class SelectionWatcher {
                          : "[Window] Kein Compositing-Manager mehr: durchsichtige Fenster werden auf ihren Inhalt zugeschnitten.");
       NotificationCenter::shared().post(CompositingManager::kDidChangeNotification);
     }
+    readQueuedEventsSoon();
   }
 
   xcb_connection_t* connection_ = nullptr;
@@ -1158,6 +1171,7 @@ class SelectionWatcher {
   bool owned_ = false;    // the selection has an owner
   bool running_ = false;  // ... which draws the windows
   std::unique_ptr<QSocketNotifier> notifier_;
+  xcb_generic_event_t* queued_ = nullptr;  // the first event xcb queued while a reply was awaited
 };
 
 }  // namespace
@@ -1185,11 +1199,13 @@ xcb_connection_t* programConnection() {
 void CompositingManager::keepWindowPicturesApart(bool wanted) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   watcher()->keepPicturesApart(wanted, programConnection());
+  watcher()->readQueuedEventsSoon();
 }
 
 void CompositingManager::holdInBackdrop(std::uint32_t window) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   watcher()->hold(window, programConnection());
+  watcher()->readQueuedEventsSoon();
 }
 
 bool CompositingManager::holdsInBackdrop(std::uint32_t window) {
@@ -1200,12 +1216,16 @@ bool CompositingManager::holdsInBackdrop(std::uint32_t window) {
 bool CompositingManager::putHeldPixels(std::uint32_t window, QSize size, const QImage& image, QPoint at,
                                        const QRegion& area) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-  return watcher()->putPixels(window, size, image, at, area);
+  const bool put = watcher()->putPixels(window, size, image, at, area);
+  watcher()->readQueuedEventsSoon();
+  return put;
 }
 
 bool CompositingManager::showHeldDrawing(std::uint32_t window, const QImage& cut, const QRegion& area) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-  return watcher()->showDrawing(window, cut, area);
+  const bool shown = watcher()->showDrawing(window, cut, area);
+  watcher()->readQueuedEventsSoon();
+  return shown;
 }
 
 void CompositingManager::forgetHeldDrawing(std::uint32_t window) {
