@@ -550,10 +550,13 @@ TEST_P(ContrastOfOtherWindowsOnScreen, TheApplicationListsButtonsShowTheKeyboard
 }
 
 
-// The header's "Website" and "Check for Updates", the first controls after the tabs, show the
-// keyboard by the same ring, 3:1 or more against what the button showed without it, in either
-// appearance (the style's own mark on a bordered button stood out by 1.2:1 in the light one).
-TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesHeadersButtonsShowTheKeyboardFocusByARing) {
+// The header's "Website" and "Check for Updates", the first controls after the tabs, its two
+// checkboxes, the Options tab's first checkbox and its "Appearance" and "Rays" pop-up buttons show
+// the keyboard by the same ring,
+// 3:1 or more against what the control showed without it, in either appearance (the style's own
+// marks stood out by 1.2:1 on a bordered button and a pop-up button in the light one, 1.4:1 on a
+// checkbox).
+TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesButtonsCheckboxesAndPopUpsShowTheKeyboardFocusByARing) {
     const ScreenCase c = GetParam();
     auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults&) {});
     const auto prefs = openPreferences(nw);
@@ -561,21 +564,34 @@ TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesHeadersButtonsShowTheKeyboa
     QByteArray last;
     const QImage before = waitForSettledScreen(
         [&](const QImage&) { return hasMarks(*prefs) && marksHeldStill(*prefs, last); }, "header");
-    // Around each button (from the window's top left): "Website" 80 points wide and 21 high,
-    // "Check for Updates" 110 below it.
     const QPoint corner = x().geometry(prefs->id).topLeft();
-    const QRect website(corner + QPoint(333, 59), QSize(88, 29));
-    const QRect checkNow(corner + QPoint(333, 88), QSize(118, 29));
-
-    ASSERT_TRUE(tabUntilChanged(before, website, 3)) << "Tab never showed the keyboard on \"Website\"";
-    const QImage onWebsite = waitForSettledScreen([](const QImage&) { return true; }, "focus-website");
-    expectRing(onWebsite, before, website, QSize(76, 19), "Website");
-    EXPECT_LE(image::changed(onWebsite, before, checkNow), 5) << "\"Check for Updates\" shows the keyboard as well";
-
-    ASSERT_TRUE(tabUntilChanged(before, checkNow, 1)) << "the next Tab did not show the keyboard on \"Check for Updates\"";
-    const QImage onCheckNow = waitForSettledScreen([](const QImage&) { return true; }, "focus-check-now");
-    expectRing(onCheckNow, before, checkNow, QSize(106, 19), "Check for Updates");
-    EXPECT_LE(image::changed(onCheckNow, before, website), 5) << "the ring stayed on \"Website\"";
+    // Around a control at `at` (its top left from the window's top left) of `size`.
+    const auto around = [&](QPoint at, QSize size) { return QRect(corner + at - QPoint(4, 4), size + QSize(8, 8)); };
+    const struct {
+        const char* name;
+        QRect around;  // on the screen
+        QSize least;   // of the ring
+        int presses;   // Tab at most, from the control before
+    } controls[] = {
+        // The header's buttons and boxes at its right, in a column; the Options tab's first box, its
+        // "Appearance" (past the other boxes of the column and "Show Log") and "Rays" pop-ups.
+        {"Website", around({337, 63}, {80, 21}), QSize(76, 19), 3},
+        {"Check for Updates", around({337, 92}, {110, 21}), QSize(106, 19), 1},
+        {"Automatically check for updates", around({337, 121}, {202, 18}), QSize(190, 14), 1},
+        {"Include beta versions", around({337, 147}, {142, 18}), QSize(130, 14), 1},
+        {"Launch on Startup", around({20, 256}, {135, 19}), QSize(120, 15), 1},
+        {"Appearance", around({419, 256}, {75, 22}), QSize(65, 18), 12},
+        {"Rays", around({419, 594}, {80, 24}), QSize(70, 20), 4},
+    };
+    const QRect* previous = nullptr;
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.name);
+        ASSERT_TRUE(tabUntilChanged(before, control.around, control.presses)) << "Tab never showed the keyboard here";
+        const QImage focused = waitForSettledScreen([](const QImage&) { return true; }, control.name);
+        expectRing(focused, before, control.around, control.least, control.name);
+        if (previous) EXPECT_LE(image::changed(focused, before, *previous), 5) << "the ring stayed on the control before";
+        previous = &control.around;
+    }
 }
 
 // The status window of the virtual-device model, faded in while the pointer rests (no event from

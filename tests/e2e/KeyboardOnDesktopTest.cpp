@@ -340,6 +340,47 @@ TEST_F(Keyboard, AClickBesideTheRecorderEndsRecordingAndCtrlWTypedWhileRecording
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000);  // Ctrl
 }
 
+// The keyboard on a control of one tab (a shortcut recorder, the application list's "+") while the
+// tab row switches to another: Tab and Shift+Tab then walk through the new tab's controls (they
+// moved nothing, the tab row keeping its ring).
+TEST_F(Keyboard, AfterATabSwitchTabAndShiftTabWalkThroughTheNewTabsControls) {
+    const auto started = startOnShortcutsTab();
+    ASSERT_TRUE(started);
+    const std::optional<XWindowInfo>& prefs = started->prefs;
+    // Presses `key` until something in `area` looks otherwise than in `before`.
+    const auto pressUntilChanged = [&](const char* key, const QImage& before, const QRect& area) {
+        const auto moved = [&](const QImage& s) { return image::changed(s, before, area) > 30; };
+        for (int presses = 0; presses < 30; ++presses) {
+            x().pressKeys(key);
+            if (moved(waitForScreen(moved, 700ms))) return true;
+        }
+        return false;
+    };
+    // Switches to Options; Tab then reaches a control of the page below the header, Shift+Tab goes back.
+    const auto expectTabWalksAfterSwitching = [&](const char* from) {
+        SCOPED_TRACE(from);
+        const QRect before = x().geometry(prefs->id);
+        x().click(before.topLeft() + QPoint(92, 24));  // "Options"
+        const QRect geometry = x().geometry(prefs->id);
+        const QImage switched = waitForStillScreen(geometry, 300ms, 5s, "options");
+        EXPECT_TRUE(pressUntilChanged("Tab", switched, geometry.adjusted(0, 130, 0, 0)))
+            << "Tab moves to no control of the new tab";
+        const QImage forward = waitForStillScreen(geometry, 300ms, 5s, "forward");
+        EXPECT_TRUE(pressUntilChanged("shift+Tab", forward, geometry)) << "Shift+Tab moves nothing";
+    };
+
+    const QRect field(started->recorder - QPoint(68, 12), QSize(136, 24));
+    ASSERT_TRUE(pressUntilChanged("Tab", started->tab, field)) << "Tab never reached the Grid recorder";
+    expectTabWalksAfterSwitching("the Grid recorder");
+
+    x().click(x().geometry(prefs->id).topLeft() + QPoint(244, 24));  // "Applications"
+    const QRect geometry = x().geometry(prefs->id);
+    const QImage applications = waitForStillScreen(geometry, 300ms, 5s, "applications");
+    const QRect add(geometry.topLeft() + QPoint(595, 323), QSize(24, 24));
+    ASSERT_TRUE(pressUntilChanged("Tab", applications, add)) << "Tab never reached the list's \"+\"";
+    expectTabWalksAfterSwitching("the list's \"+\"");
+}
+
 // A window opened with the mouse has no control chosen for the keyboard: Space or Return pressed
 // then ticks no box and presses no button (the toolkit gave the keyboard to the first control,
 // unseen: Space switched "Launch on Startup" in the older preferences, and opened the web site from

@@ -2,10 +2,11 @@
 
 #include <QCheckBox>
 #include <QIcon>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <cmath>
+
+#include "platform/ui/FocusRing.h"
 
 namespace nw::platform {
 
@@ -14,27 +15,29 @@ namespace {
 // A push button that shows the keyboard focus: the style marks a focused button on its border,
 // which a borderless one lacks and which on a bordered one in the light appearance differs from
 // the unfocused border by hardly 1.2:1, so Space pressed a button nobody could see chosen. It
-// draws the ring the segmented controls draw, in the focus colour of the appearance shown, over
-// the button as the style drew it.
+// draws the ring the segmented controls draw over the button as the style drew it.
 class PushButton final : public QPushButton {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPushButton::paintEvent(event);
-    if (!hasFocus()) return;
-    constexpr double kRingWidth = 2, kRadius = 5;  // points
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(Color::keyboardFocusIndicatorColor().toQColor(), kRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    const double inset = kRingWidth / 2;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+    paintFocusRingIfFocused(*this);
+  }
+};
+
+// A checkbox shows the keyboard by the same ring around its box and title: the style's own mark
+// stood out from the unfocused box by hardly 1.4:1.
+class CheckBox final : public QCheckBox {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QCheckBox::paintEvent(event);
+    paintFocusRingIfFocused(*this);
   }
 };
 
 }  // namespace
 
 Button::Button(const Rect& frame, ButtonType type) : View(frame), type_(type) {
-  if (type == ButtonType::checkbox) button_ = new QCheckBox();
+  if (type == ButtonType::checkbox) button_ = new CheckBox();
   else button_ = new PushButton();
   button_->setFont(Font::system(Font::controlFontSize()).toQFont());
   button_->setCheckable(type != ButtonType::momentaryPushIn);

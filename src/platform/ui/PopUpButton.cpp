@@ -2,11 +2,26 @@
 
 #include <QSignalBlocker>
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Font.h"
 
 namespace nw::platform {
 
-PopUpButton::PopUpButton(const Rect& frame) : View(frame), box_(new QComboBox()) {
+namespace {
+
+// A pop-up button shows the keyboard by the ring the push buttons draw: the style's mark stood
+// out from the unfocused button by hardly 1.2:1 in the light appearance.
+class PopUpBox final : public QComboBox {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QComboBox::paintEvent(event);
+    paintFocusRingIfFocused(*this);
+  }
+};
+
+}  // namespace
+
+PopUpButton::PopUpButton(const Rect& frame) : View(frame), box_(new PopUpBox()) {
   box_->setFont(Font::system(Font::controlFontSize()).toQFont());
   hostQtWidget(box_);
   QObject::connect(box_, &QComboBox::activated, [this](int index) {

@@ -2384,6 +2384,13 @@ void Window::sendEvent(UIEvent event) {
     case UIEventType::keyDown:
     case UIEventType::keyUp:
     case UIEventType::flagsChanged: {
+      // The first responder may have gone with its page (a tab switched under the keyboard) while
+      // Qt's focus went on to another control: that control answers, or Tab reached the content
+      // view and moved nothing.
+      if (!firstResponder_)
+        if (auto* focused = dynamic_cast<detail::ViewWidget*>(qt_->focusWidget());
+            focused && focused->owner() && focused->owner()->window() == this)
+          makeFirstResponder(focused->owner());
       View* responder = firstResponder_ ? firstResponder_ : root;
       if (!send(responder ? responder->weak_from_this().lock() : nullptr)) return;
       break;

@@ -1,5 +1,6 @@
 // Buttons: clicks run the action after a toggle or checkbox changed its state; setting a state
-// runs nothing; disabled buttons do nothing; image buttons tint template images.
+// runs nothing; disabled buttons do nothing; image buttons tint template images; buttons,
+// checkboxes and pop-up buttons with the keyboard show a ring.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/PopUpButton.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -61,22 +63,29 @@ TEST(ButtonTest, ImageButtonsAreBorderlessAndShowTheirImage) {
 }
 
 // A button with the keyboard shows it by a ring in the focus colour, in either appearance,
-// borderless or bordered (where the style's own mark on the border hardly differs from the
-// border in the light appearance); without the keyboard it shows none.
+// borderless or bordered, a checkbox or a pop-up button (where the style's own mark hardly differs
+// from the unfocused control in the light appearance); without the keyboard it shows none.
 TEST(ButtonTest, AButtonWithTheKeyboardShowsARing) {
   FakeScreens::install(FakeScreens::standardPair());
-  Window window(Rect{100, 100, 200, 80}, WindowStyle::titled);
+  Window window(Rect{100, 100, 300, 120}, WindowStyle::titled);
   auto borderless = Button::makeImage(*Image::systemSymbol("plus", 13), {}, Rect{20, 20, 24, 24});
   auto bordered = Button::make("Website", {}, Rect{60, 20, 80, 21});
   auto other = Button::make("Other", {}, Rect{150, 20, 40, 24});
-  for (const auto& b : {borderless, bordered, other}) window.contentView()->addSubview(b);
+  auto checkbox = Button::makeCheckbox("Launch on Startup", {}, Rect{20, 60, 150, 18});
+  auto popUp = std::make_shared<PopUpButton>(Rect{180, 60, 100, 25});
+  popUp->addItems({"System", "Light", "Dark"});
+  for (const auto& b : {borderless, bordered, other, checkbox}) window.contentView()->addSubview(b);
+  window.contentView()->addSubview(popUp);
   window.makeKeyAndOrderFront();
   QApplication::setActiveWindow(window.qtWindow());
   const struct {
     const char* name;
     QWidget* qt;
     int ringPixels;  // most of the edge, two points wide
-  } cases[] = {{"borderless", borderless->hostedQtWidget(), 40}, {"bordered", bordered->hostedQtWidget(), 200}};
+  } cases[] = {{"borderless", borderless->hostedQtWidget(), 40},
+               {"bordered", bordered->hostedQtWidget(), 200},
+               {"checkbox", checkbox->hostedQtWidget(), 300},
+               {"pop-up button", popUp->hostedQtWidget(), 250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Pixels of the button's edge (two points wide) in the ring's colour.

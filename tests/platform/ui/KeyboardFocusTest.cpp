@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowActivation.h"
@@ -260,6 +261,40 @@ TEST_F(KeyboardFocusTest, TheCloseCommandClosesAClosableKeyWindowOnly) {
   pressKey(plain.qtWindow(), Qt::Key_W, QString(QChar(0x17)), Qt::ControlModifier);
   EXPECT_TRUE(plain.isVisible());
   EXPECT_EQ(plainLog.closed, 0);
+}
+
+// The control holding the keyboard goes away with its page (a tab switched under it) while Qt's
+// focus had gone on to the tab row: Tab and Shift+Tab pressed there walk on from the tab row
+// (they reached the content view, which moved nothing).
+TEST_F(KeyboardFocusTest, TabWalksOnFromTheFocusedControlAfterTheFirstResponderWentWithItsPage) {
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    Window window(Rect{100, 100, 300, 200}, WindowStyle::titled);
+    auto tabRow = SegmentedControl::make({"One", "Two"}, {});
+    tabRow->setFrame({10, 160, 240, 24});
+    auto page = std::make_shared<View>(Rect{0, 0, 300, 150});
+    auto onPage = SegmentedControl::make({"A", "B"}, {});
+    onPage->setFrame({10, 100, 240, 24});
+    page->addSubview(onPage);
+    auto below = SegmentedControl::make({"C", "D"}, {});
+    below->setFrame({10, 10, 240, 24});
+    window.contentView()->addSubview(tabRow);
+    window.contentView()->addSubview(page);
+    window.contentView()->addSubview(below);
+    window.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(window.qtWindow());
+    onPage->widget()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window.firstResponder(), onPage.get());
+    tabRow->widget()->setFocus(Qt::OtherFocusReason);
+    page->removeFromSuperview();
+    ASSERT_TRUE(tabRow->widget()->hasFocus());
+    ASSERT_EQ(window.firstResponder(), nullptr);
+
+    pressKey(tabRow->widget(), forward ? Qt::Key_Tab : Qt::Key_Backtab, "\t",
+             forward ? Qt::NoModifier : Qt::ShiftModifier);
+    EXPECT_FALSE(tabRow->widget()->hasFocus()) << "the keyboard stayed on the tab row";
+    EXPECT_TRUE(below->widget()->hasFocus());
+  }
 }
 
 }  // namespace
