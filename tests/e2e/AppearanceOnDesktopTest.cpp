@@ -589,7 +589,9 @@ TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesButtonsCheckboxesAndPopUpsS
         ASSERT_TRUE(tabUntilChanged(before, control.around, control.presses)) << "Tab never showed the keyboard here";
         const QImage focused = waitForSettledScreen([](const QImage&) { return true; }, control.name);
         expectRing(focused, before, control.around, control.least, control.name);
-        if (previous) EXPECT_LE(image::changed(focused, before, *previous), 5) << "the ring stayed on the control before";
+        if (previous) {
+            EXPECT_LE(image::changed(focused, before, *previous), 5) << "the ring stayed on the control before";
+        }
         previous = &control.around;
     }
 }
