@@ -45,15 +45,6 @@ NibwiseOptions raysAt360() {
     });
 }
 
-// Whether `window` lies in the program's desktop backdrop (its parent), not on the desktop itself.
-bool heldInBackdrop(XClient& x, XWindowId window) {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(x.display(), window, &root, &parent, &children, &count)) return false;
-    if (children) XFree(children);
-    return parent != root && x.text(XWindowId(parent), "WM_NAME") == "Nibwise desktop backdrop";
-}
-
 class OverOtherWindows : public DesktopTest {
 protected:
     // The program at 360 rays on a bare desktop without a compositing manager, the guides held in

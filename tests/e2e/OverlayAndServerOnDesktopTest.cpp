@@ -188,8 +188,6 @@ TEST_F(OverlayAndServer,
     keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 75, OtherWindow::gone);
 }
 
-bool heldInBackdrop(XClient& x, XWindowId window);
-
 // Another program's longest wait for the X server while the guides change at 360 rays, without a
 // compositing manager (the overlay cut to its pixels).
 void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
@@ -334,15 +332,6 @@ bool backdropShows(XClient& x) {
     for (const XWindowId w : x.stackingBottomToTop())
         if (x.text(w, "WM_NAME") == "Nibwise desktop backdrop" && x.isViewable(w)) return true;
     return false;
-}
-
-// Whether `window` lies in the desktop's backdrop (its parent), not on the desktop itself.
-bool heldInBackdrop(XClient& x, XWindowId window) {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(x.display(), window, &root, &parent, &children, &count)) return false;
-    if (children) XFree(children);
-    return parent != root && x.text(XWindowId(parent), "WM_NAME") == "Nibwise desktop backdrop";
 }
 
 // Another program's window under 16 rays without a compositing manager, once the guides lie in the

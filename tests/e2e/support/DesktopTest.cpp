@@ -247,4 +247,9 @@ void DesktopTest::TearDown() {
     session_.reset();
 }
 
+bool heldInBackdrop(XClient& x, XWindowId window) {
+    const XWindowId parent = x.parentOf(window);
+    return parent && parent != x.root() && x.text(parent, "WM_NAME") == "Nibwise desktop backdrop";
+}
+
 }  // namespace nw::e2e

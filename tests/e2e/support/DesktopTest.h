@@ -29,6 +29,9 @@
 
 namespace nw::e2e {
 
+/// Whether `window` lies in the program's desktop backdrop (its parent), not on the desktop itself.
+bool heldInBackdrop(XClient& x, XWindowId window);
+
 /// Another program: a plain window of a known colour that records the keys and clicks it gets.
 class OtherProgram {
 public:

@@ -46,6 +46,8 @@ public:
     bool connected() const { return display_ != nullptr; }
     XDisplayHandle* display() const { return display_; }
     XWindowId root() const { return root_; }
+    /// The window's parent (0 when the window is gone).
+    XWindowId parentOf(XWindowId window);
     QSize screenSize() const;
     std::uint32_t atom(const std::string& name);
 
@@ -158,7 +160,6 @@ private:
     /// A client message about `window` to the window manager (on the root window).
     void askWindowManager(XWindowId window, const std::string& message, long first, long second);
     void pumpEvents(std::chrono::milliseconds upTo);
-    XWindowId parentOf(XWindowId window);
     XWindowId topLevelOf(XWindowId window);
     void collect(XWindowId window, std::uint32_t pid, std::vector<XWindowInfo>& out);
 
