@@ -1,5 +1,7 @@
 #include "presets/PresetSetAside.h"
 
+#include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -11,18 +13,38 @@ namespace nw {
 
 namespace {
 
-// A name in the folder that is not taken yet: "<stem>.<ext>", then "<stem> 2.<ext>", ...
-std::filesystem::path freeName(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
-                               int& next) {
+// Whether `path` is a file of its own (not a link) holding exactly `bytes`; a file of another size
+// is not read.
+bool holdsBytes(const std::filesystem::path& path, const platform::PlistData& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
+        std::filesystem::file_size(path, ec) != bytes.size() || ec)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    platform::PlistData held(bytes.size());
+    in.read(reinterpret_cast<char*>(held.data()), static_cast<std::streamsize>(held.size()));
+    return in.gcount() == static_cast<std::streamsize>(held.size()) && held == bytes;
+}
+
+// Where `bytes` go in the folder: "<stem>.<ext>", then "<stem> 2.<ext>", ...: the first name that
+// already holds the same bytes (the same value set aside at an earlier start, whose stored copy
+// could not be replaced then, is not kept once more at every start), else the first name not taken.
+struct Place {
+    std::filesystem::path path;
+    bool alreadyThere = false;
+};
+Place placeFor(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+               const platform::PlistData& bytes, int& next) {
     for (;; ++next) {
         std::string name(stem);
         if (next > 1) name.append(" ").append(std::to_string(next));
         name.append(".").append(extension);
         std::error_code ec;
         const auto path = folder / name;
-        if (!std::filesystem::exists(path, ec)) {
+        const bool taken = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+        if (!taken || holdsBytes(path, bytes)) {
             ++next;
-            return path;
+            return {path, taken};
         }
     }
 }
@@ -60,11 +82,19 @@ SetAsideResult PresetSetAside::writeDocuments(const PresetDataList& records, std
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     int next = 1;
+    std::vector<std::filesystem::path> kept;  // files that held a chunk already
     for (const auto& bytes : chunks) {
-        const auto path = freeName(dir, stem, "nwv4", next);
+        const auto [path, alreadyThere] = placeFor(dir, stem, "nwv4", bytes, next);
+        if (alreadyThere) {
+            result.files.push_back(path);
+            kept.push_back(path);
+            continue;
+        }
         if (const auto written = platform::writeFileAtomically(path, bytes); !written) {
             result.error = written.message;
-            for (const auto& f : result.files) std::filesystem::remove(f, ec);
+            // Only what this call wrote goes again: a file that was there before stays.
+            for (const auto& f : result.files)
+                if (std::find(kept.begin(), kept.end(), f) == kept.end()) std::filesystem::remove(f, ec);
             result.files.clear();
             return result;
         }
@@ -80,8 +110,10 @@ SetAsideResult PresetSetAside::writeBytes(const platform::PlistData& bytes, std:
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     int next = 1;
-    const auto path = freeName(dir, stem, extension, next);
-    if (const auto written = platform::writeFileAtomically(path, bytes); !written)
+    const auto [path, alreadyThere] = placeFor(dir, stem, extension, bytes, next);
+    if (alreadyThere)
+        result.files.push_back(path);
+    else if (const auto written = platform::writeFileAtomically(path, bytes); !written)
         result.error = written.message;
     else
         result.files.push_back(path);

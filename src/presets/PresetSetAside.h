@@ -27,9 +27,11 @@ public:
 
     static std::filesystem::path folder();
     // Writes the records in order as documents "<stem>.nwv4", "<stem> 2.nwv4", ... (names already
-    // taken are skipped). On failure the files written so far are removed again.
+    // taken are skipped; a file there that already holds a document's bytes is that document's, and
+    // nothing is written for it). On failure the files this call wrote are removed again.
     static SetAsideResult writeDocuments(const PresetDataList& records, std::string_view stem);
-    // Writes the bytes unchanged as "<stem>.<extension>".
+    // Writes the bytes unchanged as "<stem>.<extension>" (or "<stem> 2.<extension>", ...), unless a
+    // file of those names already holds the same bytes: then that file is the result.
     static SetAsideResult writeBytes(const platform::PlistData& bytes, std::string_view stem,
                                      std::string_view extension);
     // "<folder>" for one file, else "<n> files in <folder>": what an alert or a log line says.

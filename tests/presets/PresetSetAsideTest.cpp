@@ -208,6 +208,40 @@ TEST_F(PresetSetAsideTest, AValueOfAnotherKindUnderAListsKeyGoesAsideBeforeAnyth
     EXPECT_EQ(test::readFile(PresetSetAside::folder() / "Panel presets (unreadable) 2.json"), "hand-written");
 }
 
+// A value set aside at one start that is still stored at the next (the defaults could not be
+// written, or the program ended before they were) is not kept once more at every start: the file
+// that holds its bytes is named again. Another value gets a file of its own.
+TEST_F(PresetSetAsideTest, TheSameValueFoundAgainAtTheNextStartIsNotSetAsideTwice) {
+    const auto starts = [&](const std::string& stored) {
+        defaults.setString(PresetManager::entriesKey, stored);
+        const auto reports = PresetManager(&defaults).setAsideWhatCannotBeLoaded();
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(!reports.empty() && reports[0].files) << (reports.empty() ? "" : reports[0].files.error);
+        return reports.empty() ? std::vector<fs::path>{} : reports[0].files.files;
+    };
+    const auto first = starts("garbage");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(starts("garbage"), first);
+    EXPECT_EQ(starts("garbage"), first);
+    const auto other = starts("other garbage");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(test::readFile(other[0]), "other garbage");
+    EXPECT_EQ(test::readFile(first[0]), "garbage");
+    std::size_t files = 0;
+    for (const auto& f : fs::directory_iterator(PresetSetAside::folder())) files += f.is_regular_file();
+    EXPECT_EQ(files, 2u);
+
+    // Documents: the same presets set aside again are the documents already there.
+    const auto records = titled(3, "kept ");
+    const SetAsideResult once = PresetSetAside::writeDocuments(records, "Beyond");
+    ASSERT_TRUE(once) << once.error;
+    const SetAsideResult twice = PresetSetAside::writeDocuments(records, "Beyond");
+    ASSERT_TRUE(twice) << twice.error;
+    EXPECT_EQ(twice.files, once.files);
+    EXPECT_EQ(titles(readBack(twice)), titles(records));
+}
+
 // A current list of 20,002 presets (as an earlier build's import wrote): the first 5,000 stay, in
 // their folders, the rest go aside as documents that import again, and the next start finds
 // nothing more to do. A list that does not decode goes aside byte for byte.
