@@ -263,11 +263,26 @@ void PresetsSectionView::hideEvent(QHideEvent*) {
 
 // ---- adding ----------------------------------------------------------------------------------
 
-void PresetsSectionView::save() {
+bool PresetsSectionView::save() {
     // Entries the store wrote before are written as they were unless they changed: a single
     // edit of a long list encodes only what it touched.
-    presets_.saveEntriesReusing(entries_, settingsChanged_);
-    settingsChanged_.clear();
+    std::string why;
+    if (presets_.saveEntriesReusing(entries_, settingsChanged_, &why)) {
+        settingsChanged_.clear();
+        unsavedReason_.clear();
+        return true;
+    }
+    // The list shown keeps the change and every later change tries again; what changed stays
+    // noted until a save goes through, so that it is encoded anew then. The user hears of it
+    // once for each reason, not at every click.
+    if (why != unsavedReason_) {
+        unsavedReason_ = why;
+        showAlert("The preset list was not saved",
+                  "The list shows your change, but it could not be stored (" + why +
+                      "). Each further change of the list tries again; until one is stored, what the list "
+                      "shows is lost when Nibwise quits.");
+    }
+    return false;
 }
 
 void PresetsSectionView::setBaselineFromCurrentSettings(const Uuid& id) { presets_.setActivePresetBaseline(id, settings_); }

@@ -199,7 +199,8 @@ private:
     // The new row in sight (scrolled to the least distance).
     void scrollRowIntoView(const platform::Uuid& id);
     void revealRow();
-    void save();
+    // Stores the list; false (and the user told, once for each reason) when the store refused it.
+    bool save();
     void setBaselineFromCurrentSettings(const platform::Uuid& id);
     std::optional<std::size_t> topLevelIndex(const platform::Uuid& id) const;
     void showAlert(const std::string& message, const std::string& informative) const;
@@ -258,6 +259,8 @@ private:
 
     // Presets whose settings changed since the last save (the store encodes them anew).
     std::vector<platform::Uuid> settingsChanged_;
+    // Why the last save was refused (the user was told); empty once a save went through.
+    std::string unsavedReason_;
     PresetListModel model_;
     bool modified_ = false;  // as last worked out by refresh()
     // The widgets of the rows in sight, in row order, with the keys they were made for.

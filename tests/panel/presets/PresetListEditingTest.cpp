@@ -7,6 +7,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollArea>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/AppCoordinator.h"
@@ -15,10 +17,13 @@
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Updater.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetSetAside.h"
 #include "settings/SettingsStore.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
 namespace nw {
@@ -263,6 +268,46 @@ TEST_F(PresetListEditingTest, FolderOperationsAndRenaming) {
     view->deleteGroup(ids.at("F3"));
     view->deleteGroup(ids.at("P1"));  // not a folder: nothing
     EXPECT_EQ(outline(presets.loadEntries()), (std::vector<std::string>{"P1", "Alpha", "B", "P2", "F2 (closed)", "  C"}));
+}
+
+// Another program wrote a value nothing reads over the stored list, and there is no folder to set
+// it aside in: the store refuses the section's saves. The user is told once, the list shown keeps
+// every change, and the first save that goes through stores them all, the settings saved into a
+// preset meanwhile included.
+TEST_F(PresetListEditingTest, ASaveTheStoreRefusesIsToldOnceAndNothingIsLostOnceOneGoesThrough) {
+    test::TempDataHome data;
+    std::vector<std::string> alerts;
+    platform::Alert::setTestResponder([&](const platform::Alert& a) {
+        alerts.push_back(a.messageText());
+        return platform::kAlertFirstButton;
+    });
+    auto& defaults = platform::UserDefaults::standard();
+    const std::filesystem::path inTheWay = PresetSetAside::folder();
+    std::filesystem::create_directories(inTheWay.parent_path());
+    std::ofstream(inTheWay) << "a file where the folder belongs";
+    defaults.setString(PresetManager::entriesKey, "written by another program");
+
+    settings.setPositionPullSlider(0.9);
+    settings.savePersistedSettings();
+    view->saveCurrentSettings(presetNamed("P1"));
+    view->beginRename(ids.at("P2"));
+    view->setEditingName("Second");
+    view->commitPresetRename(ids.at("P2"));
+    EXPECT_EQ(alerts, std::vector<std::string>{"The preset list was not saved"}) << "told once, not at every change";
+    EXPECT_EQ(presetNamed("Second").id, ids.at("P2")) << "the list shown keeps the change";
+    EXPECT_EQ(presetNamed("P1").preset.positionPullSlider, 0.9);
+    EXPECT_TRUE(defaults.objectForKey(PresetManager::entriesKey)->isString()) << "the other program's value stays";
+
+    std::filesystem::remove(inTheWay);
+    view->beginRename(ids.at("B"));
+    view->setEditingName("Beta");
+    view->commitPresetRename(ids.at("B"));
+    EXPECT_EQ(alerts.size(), 1u);
+    const auto stored = PresetManager(&defaults).loadEntries();
+    EXPECT_EQ(outline(stored), (std::vector<std::string>{"P1", "F1", "  A", "  Beta", "Second", "F2 (closed)", "  C", "F3"}));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored[0].presetValue().preset.positionPullSlider, 0.9) << "the settings saved into P1 while refused";
+    platform::Alert::setTestResponder({});
 }
 
 // A row's context menu: saving only for the modified row; "Delete" looks destructive and deletes
