@@ -60,8 +60,10 @@ protected:
     virtual IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data);
     virtual IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer,
                                      std::int64_t& length);
-    // Told when the first exclusive client comes and when the last one goes (no lock held).
-    virtual void seizeChanged(bool /*seized*/) {}
+    // Told when the first exclusive client comes and when the last one goes (no lock held). A
+    // seize answered with anything but kIOReturnSuccess is refused with that answer: the client
+    // is not counted, and no release follows.
+    virtual IOReturn seizeChanged(bool /*seized*/) { return kIOReturnSuccess; }
     // Hands one input report (with the report ID as its first byte when the device numbers its
     // reports) and its changed elements to every manager that has the device open.
     void deliverInputReport(std::span<const std::uint8_t> report, std::uint8_t reportID, std::uint64_t timestamp,
@@ -118,6 +120,10 @@ private:
     void deviceChanged(const std::shared_ptr<HIDDevice>& device, bool attached);
 
     friend class HIDVirtualDevice;
+    friend class HidrawDevice;
+    // A device that refused a seize because someone else held it may be seized now: told to the
+    // device observers as attached again (while it is attached).
+    void noteSeizableAgain(const std::shared_ptr<HIDDevice>& device);
     void virtualDeviceChanged(const std::shared_ptr<HIDVirtualDevice>& device, bool active);
 
     mutable std::mutex lock_;
