@@ -660,6 +660,35 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverAPenNearPastTheWaitKeepsTheCloneSilen
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 
+// Another program holds the tablet (its pen node grabbed elsewhere): every attempt of the seize is
+// refused as exclusive access, so the road falls back saying why and makes no clone that would
+// give the pen a second time; once the device tells the registry that it is free, the set-up runs
+// anew and takes it.
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverATabletAnotherProgramHoldsIsTakenOnceItLetsGo) {
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+        if (active) device->noteHostStarted(true);
+    });
+    rig.tablet->setHeldElsewhere(true);
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(6, 0.05);
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::fallback);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: could not seize the tablet (see log); EventTap model active");
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "Tablet busy, standard mode");
+    EXPECT_TRUE(rig.logged("[CoreHID] Seize des Originals nach 4 s gescheitert"));
+    EXPECT_TRUE(rig.logged("IOReturn 0xe00002c5") && rig.logged("already seized by another process"));
+    EXPECT_FALSE(rig.logged("[CoreHID] Klon aktiviert"));
+    EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone the kernel could make a second pen of";
+    EXPECT_FALSE(rig.tablet->isSeized());
+
+    rig.tablet->setHeldElsewhere(false);
+    rig.registry.noteSeizableAgain(rig.tablet);
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; }, 5));
+    EXPECT_TRUE(rig.tablet->isSeized());
+    rig.registry.removeVirtualDeviceObserver(observer);
+}
+
 // The tablet unplugged while its pen keeps the clone silent past the wait: the road falls back
 // with the removal's reason and never brings the clone to life.
 TEST_F(CoreHIDProxyTest, OnTheKernelsDriverATabletUnpluggedWhileItsPenHoldsTheCloneBackEndsTheRoad) {

@@ -115,15 +115,14 @@ public:
     // the thread that did it, no lock held. Answers a token for removeDeviceObserver().
     int addDeviceObserver(std::function<void(const std::shared_ptr<HIDDevice>&, bool attached)> observer);
     void removeDeviceObserver(int token);
+    // Told by a device that refused a seize because someone else held it, once it may be seized
+    // again: the device observers hear of it as attached again (while it is attached).
+    void noteSeizableAgain(const std::shared_ptr<HIDDevice>& device);
 
 private:
     void deviceChanged(const std::shared_ptr<HIDDevice>& device, bool attached);
 
     friend class HIDVirtualDevice;
-    friend class HidrawDevice;
-    // A device that refused a seize because someone else held it may be seized now: told to the
-    // device observers as attached again (while it is attached).
-    void noteSeizableAgain(const std::shared_ptr<HIDDevice>& device);
     void virtualDeviceChanged(const std::shared_ptr<HIDVirtualDevice>& device, bool active);
 
     mutable std::mutex lock_;
