@@ -195,17 +195,21 @@ constexpr const char* kEveryUserBus =
     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
     "<allow own=\"*\"/></policy></busconfig>\n";
 
+// Runs the peer in `role` on a private bus that lets every user in.
+ProcessResult onEveryUserBus(const char* role) {
+    test::TempDefaults folder;
+    const std::string config = folder.configHome() + "/every-user.conf";
+    std::ofstream(config) << kEveryUserBus;
+    return ProcessRunner::system().run(kBusRunner, {"--config-file=" + config, "--", kInstancePeer, role});
+}
+
 // On a bus that lets other users in, another user's process holds the program's name: a start
 // hands it nothing and runs alone with its documents, and the launcher does not take it for the
 // running program.
 TEST(SingleInstance, ANameHeldByAnotherUsersProcessIsNotTheProgram) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     if (geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to start";
-    test::TempDefaults folder;
-    const std::string config = folder.configHome() + "/every-user.conf";
-    std::ofstream(config) << kEveryUserBus;
-    const ProcessResult r =
-        ProcessRunner::system().run(kBusRunner, {"--config-file=" + config, "--", kInstancePeer, "strangerowned"});
+    const ProcessResult r = onEveryUserBus("strangerowned");
     ASSERT_TRUE(r.started) << r.error;
     const std::string& out = r.standardOutput;
     ASSERT_TRUE(printedLine(out, "stranger: holds the name")) << out;
@@ -221,11 +225,7 @@ TEST(SingleInstance, ANameHeldByAnotherUsersProcessIsNotTheProgram) {
 TEST(SingleInstance, ACallFromAnotherUsersProcessIsRefused) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     if (geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to start";
-    test::TempDefaults folder;
-    const std::string config = folder.configHome() + "/every-user.conf";
-    std::ofstream(config) << kEveryUserBus;
-    const ProcessResult r =
-        ProcessRunner::system().run(kBusRunner, {"--config-file=" + config, "--", kInstancePeer, "strangercalled"});
+    const ProcessResult r = onEveryUserBus("strangercalled");
     ASSERT_TRUE(r.started) << r.error;
     const std::string& out = r.standardOutput;
     EXPECT_TRUE(printedLine(out, "strangercalled: role primary")) << out;

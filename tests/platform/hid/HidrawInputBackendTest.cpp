@@ -86,6 +86,14 @@ protected:
         start();
         return pen;
     }
+    // As startWithPenNear(), and `manager` has seized the tablet: its seize waits for the pen.
+    FakeEvdevIo::Node& seizeWithPenNear(HIDManager& manager) {
+        auto& pen = startWithPenNear();
+        manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+        EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+        EXPECT_TRUE(backend->devices().front()->isSeizePending());
+        return pen;
+    }
 
     std::string dir;
     FakeHidrawIo io;
@@ -858,11 +866,8 @@ TEST_F(HidrawBackend, WhileTheSeizeWaitsForThePenToLeaveTheTabletsReaderFeedsThe
 TEST_F(HidrawBackend, ASeizeLetGoOfWhileItWaitsForThePenLeavesTheTabletToItsReader) {
     ManualClock clock;
     ScopedClockOverride useClock(clock);
-    auto& pen = startWithPenNear();
     HIDManager manager(registry);
-    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
-    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
-    ASSERT_TRUE(backend->devices().front()->isSeizePending());
+    auto& pen = seizeWithPenNear(manager);
     auto* reader = backend->tabletReader();
     ASSERT_TRUE(reader->isTakeOverHeld());
     manager.close();
@@ -987,12 +992,9 @@ TEST_F(HidrawBackend, APenNodeAnotherProgramHoldsRefusesTheSeizeUntilItLetsGo) {
 TEST_F(HidrawBackend, AnAwaitedPenNodeAnotherProgramTakesKeepsTheSeizePendingUntilItLetsGo) {
     ManualClock clock;
     ScopedClockOverride useClock(clock);
-    auto& pen = startWithPenNear();
     HIDManager manager(registry);
-    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
-    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    auto& pen = seizeWithPenNear(manager);
     const auto device = backend->devices().front();
-    ASSERT_TRUE(device->isSeizePending());
     const int other = evdev.openNode(penPath());
     ASSERT_TRUE(evdev.grab(other, true));
     LogCapture log;
