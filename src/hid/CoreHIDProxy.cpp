@@ -328,6 +328,9 @@ Task<std::shared_ptr<TabletSeizeController>> CoreHIDProxy::seizeTablet(ProbedDig
         (void)co_await sleepFor(0.05);
         if (attempt == 80) {
             hidLog("[CoreHID] Seize des Originals nach 4 s gescheitert");
+            // Why, in the seize's own words (another program holding the tablet, say: the
+            // device then tells the registry's observers once it lets go, and the set-up runs anew).
+            hidLog(error->description());
             co_return nullptr;
         }
     }

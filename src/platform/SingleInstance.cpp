@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -39,10 +40,51 @@ QDBusConnection instanceBusConnection(const std::string& address) {
                                          QStringLiteral("nw-single-instance-%1").arg(++serial));
 }
 
-bool pathHasControlCharacter(const std::string& text) {
-    for (const unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
+// Whether `text` is UTF-8 as the bus accepts it in a string: no overlong form, no surrogate,
+// nothing beyond U+10FFFF. Any other byte sequence cannot travel as text: the bus refuses the
+// message, and QtDBus would put U+FFFD in its place first (another path would arrive).
+bool isBusText(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+            point = point << 6 | (byte(i + k) & 0x3F);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// A path of this start in a log line, whole: the log escapes control characters, and the bytes of
+// a name that is not UTF-8 are written as \xNN (the path the user sees in the file manager).
+std::string pathForLog(const std::string& path) {
+    if (isBusText(path)) return path;
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : path)
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xf]);
+    return out;
 }
 
 // A peer's text in a log line: printable, and short.
@@ -60,21 +102,36 @@ struct NameOwner {
     std::string who;  // for the log, when it is not
 };
 
+// One question to the bus daemon about a name, answered within the launcher's limit.
+QDBusMessage askBusDaemon(const QDBusConnection& connection, const char* member, const QString& argument) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(member));
+    call << argument;
+    return connection.call(call, QDBus::Block, static_cast<int>(SingleInstance::nameHasOwnerLimit.count()));
+}
+
+// The one argument of a reply, when it is of `type`.
+std::optional<QVariant> singleArgument(const QDBusMessage& reply, QMetaType type) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
+        reply.arguments().front().metaType() != type)
+        return std::nullopt;
+    return reply.arguments().front();
+}
+
+// Why the sender of a call is not a process of this user (as the bus daemon says: a peer cannot
+// tell it otherwise), or nothing when it is one.
+std::optional<std::string> strangerCaller(const QDBusConnection& connection, const QString& sender) {
+    const QDBusMessage reply = askBusDaemon(connection, "GetConnectionUnixUser", sender);
+    const auto uid = singleArgument(reply, QMetaType::fromType<uint>());
+    if (!uid) return "ein Absender, den der Bus nicht nennt (" + printableForLog(reply.errorName()) + ")";
+    if (uid->toUInt() == ::getuid()) return std::nullopt;
+    return "ein Prozess des Benutzers " + std::to_string(uid->toUInt()) + ", nicht dieses";
+}
+
 NameOwner ownerOf(const QDBusConnection& connection, const QString& name) {
-    const auto ask = [&](const char* member, const QString& argument) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                           QStringLiteral("/org/freedesktop/DBus"),
-                                                           QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(member));
-        call << argument;
-        return connection.call(call, QDBus::Block, static_cast<int>(SingleInstance::nameHasOwnerLimit.count()));
-    };
-    // The one argument of a reply, when it is of `type`.
-    const auto single = [](const QDBusMessage& reply, QMetaType type) -> std::optional<QVariant> {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
-            reply.arguments().front().metaType() != type)
-            return std::nullopt;
-        return reply.arguments().front();
-    };
+    const auto ask = [&](const char* member, const QString& argument) { return askBusDaemon(connection, member, argument); };
+    const auto single = singleArgument;
     const auto failed = [](const char* question, const QDBusMessage& reply) {
         return std::string("einem Prozess, den der Bus nicht nennt (") + question + ": " +
                (reply.type() == QDBusMessage::ErrorMessage ? printableForLog(reply.errorName())
@@ -123,6 +180,15 @@ public:
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
         if (!message.interface().isEmpty() && message.interface() != interface_) return false;
         if (message.member() != QLatin1String(SingleInstance::openMethod)) return false;
+        // Documents come only from this user's own starts: on a bus that lets other users in, a
+        // stranger's call would have the program open files of the stranger's choosing.
+        if (const auto stranger = strangerCaller(connection, message.service())) {
+            logInstance(LogLevel::Error, "Aufruf von " + printableForLog(message.service()) + " abgelehnt: " + *stranger +
+                                             "; nichts geöffnet");
+            connection.send(message.createErrorReply(QDBusError::AccessDenied,
+                                                     QStringLiteral("documents are taken only from the same user")));
+            return true;
+        }
         const std::string signature = message.signature().toStdString();
         std::vector<std::string> paths;
         if (signature == "as" && message.arguments().size() == 1) {
@@ -215,7 +281,12 @@ std::optional<std::string> SingleInstance::refusal(const std::string& signature,
         const std::string which = "Pfad " + std::to_string(i + 1);
         if (path.empty() || path.front() != '/') return which + " ist nicht absolut";
         if (path.size() > maxPathBytes) return which + " ist länger als " + std::to_string(maxPathBytes) + " Bytes";
-        if (pathHasControlCharacter(path)) return which + " enthält Steuerzeichen";
+        // A line break, a tab or an escape is as much a part of a file's name as any letter; the
+        // log writes them escaped. The file system allows every byte but NUL in a path, the bus
+        // carries only UTF-8 text (no NUL either) in this method's strings.
+        if (path.find('\0') != std::string::npos) return which + " enthält ein NUL-Byte";
+        if (!isBusText(path))
+            return which + " ist kein UTF-8 (der Bus trägt Pfade nur als UTF-8-Text)";
     }
     return std::nullopt;
 }
@@ -271,8 +342,8 @@ SingleInstance::Role SingleInstance::start(const std::vector<std::string>& docum
     std::vector<std::string> sendable, kept;
     for (const auto& path : documents) {
         if (const auto why = refusal("as", {path})) {
-            logInstance(LogLevel::Error, "Dokument \"" + printableForLog(QString::fromStdString(path)) +
-                                             "\" kann nicht übergeben werden: " + *why);
+            logInstance(LogLevel::Error, "Dokument \"" + pathForLog(path) + "\" kann nicht übergeben werden: " + *why +
+                                             " — dieser Start behält es");
             kept.push_back(path);
         } else {
             sendable.push_back(path);

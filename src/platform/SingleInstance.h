@@ -7,8 +7,11 @@
 // On the bus: object "/com/quorvale/NibwiseV4" (the name with dots as slashes), interface = the
 // name, method "OpenDocuments" with one argument of signature "as" (absolute paths, at most
 // maxDocuments of at most maxPathBytes each; an empty list asks the program to come forward) and
-// no reply values. A call of any other signature, or with a path outside those bounds, is refused
-// with org.freedesktop.DBus.Error.InvalidArgs and a log line, and nothing is opened. The owner
+// no reply values. A path travels whole, line breaks, tabs, leading dashes and all; one that is
+// not UTF-8 cannot be a D-Bus string and stays with the later start, said in its log. A call of
+// any other signature, or with a path outside those bounds, is refused with
+// org.freedesktop.DBus.Error.InvalidArgs and a log line, and nothing is opened; a call from
+// another user's process (a bus that lets other users in) is refused with AccessDenied. The owner
 // answers a call once the documents are in its hands (its open handler called); a call that
 // comes while it quits is refused with "<name>.Error.Quitting", and the later start opens the
 // documents itself once the name is free. A name held by another user's process (a bus that lets

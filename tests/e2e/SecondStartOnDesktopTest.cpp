@@ -325,6 +325,7 @@ TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningP
     const std::pair<const char*, const char*> documents[] = {
         {"-dash.nwv4", "Dashed"},
         {"a b.nwv4", "Blank"},
+        {"two\nlines.nwv4", "Newline"},
         {"q\"uo'te $HOME.nwv4", "Quoted"},
         {"\u00dcn\u00efcode \u2713.nwv4", "Unicode"},
     };
@@ -348,7 +349,7 @@ TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningP
 
     // Each document is told in an alert of its own, which takes the keyboard: Return answers it
     // and the next one comes.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE("alert " + std::to_string(i + 1));
         const auto alert = nw.waitForWindow([](const XWindowInfo& w) { return w.role.empty() && w.viewable; });
         ASSERT_TRUE(alert) << nw.log();
@@ -358,7 +359,7 @@ TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningP
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "Return did not answer the alert";
     }
     const auto stored = [&] { return storedTitles(nw); };
-    const std::vector<std::string> expected{"Keep", "Dashed", "Blank", "Quoted", "Unicode"};
+    const std::vector<std::string> expected{"Keep", "Dashed", "Blank", "Newline", "Quoted", "Unicode"};
     x().waitUntil([&] { return stored() == expected; }, 10s);
     EXPECT_EQ(stored(), expected);
     EXPECT_TRUE(nw.logContains("not ours.nwv4")) << nw.log();

@@ -101,6 +101,16 @@ private:
     bool inRange_ = false, touching_ = false;
 };
 
+// The kernel's driver in charge of the rig, binding to each clone that appears; nothing is
+// played. Answers the registry observer's token.
+int onTheKernelsDriverBindingOnly(ProxyRig& rig) {
+    rig.proxy->setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    return rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+        if (active) device->noteHostStarted(true);
+    });
+}
+
 struct CoreHIDProxyTest : ::testing::Test {
     ProxyRig rig;
     CoreHIDProxy& proxy = *rig.proxy;
@@ -475,11 +485,7 @@ TEST(CoreHIDProxyPlacement, ANewArrangementOfTheScreensMovesTheClonesReports) {
     FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
     platform::FakeScreens::install({large, cintiq});
     CoreHIDProxy& proxy = *rig.proxy;
-    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
-    rig.driver.setAdoptsClones(false);
-    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
-        if (active) device->noteHostStarted(true);
-    });
+    const int observer = onTheKernelsDriverBindingOnly(rig);
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     ASSERT_TRUE(rig.advanceUntil([&] {
         return rig.host.settings_.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active;
@@ -542,11 +548,7 @@ std::unique_ptr<platform::PenSampleSource> hovering(double seconds) {
 // up once no other is held, and the status tells where the road stands at every step. A road
 // that fell back by itself is not set up again and again.
 TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheSetUpFollowsTheTabletThatIsThereNow) {
-    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
-    rig.driver.setAdoptsClones(false);
-    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
-        if (active) device->noteHostStarted(true);
-    });
+    const int observer = onTheKernelsDriverBindingOnly(rig);
     const auto isActive = [&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; };
     const auto plugIn = [&] {
         auto tablet = platform::hid::SimulatedWacomPenInterface::make({}, platform::Rect(0, 0, 1920, 1080));
@@ -625,11 +627,7 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheSetUpFollowsTheTabletThatIsThereNo
 // grabs its node only then). A pen still near after the 30 s wait keeps the clone silent, so the
 // applications get the pen once, from the tablet; once it has left, the clone goes live.
 TEST_F(CoreHIDProxyTest, OnTheKernelsDriverAPenNearPastTheWaitKeepsTheCloneSilentUntilItLeaves) {
-    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
-    rig.driver.setAdoptsClones(false);
-    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
-        if (active) device->noteHostStarted(true);
-    });
+    const int observer = onTheKernelsDriverBindingOnly(rig);
     rig.tablet->setSeizeWaitsForPen(true);
     rig.tablet->setSource(hovering(45));
     rig.tablet->start();
@@ -657,6 +655,31 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverAPenNearPastTheWaitKeepsTheCloneSilen
     EXPECT_LT(*activated - start, 45.5);
     EXPECT_EQ(rig.capture.count("Stift außer Reichweite — Klon wird aktiviert"), 1u);
     EXPECT_FALSE(rig.tablet->isSeizePending());
+    rig.registry.removeVirtualDeviceObserver(observer);
+}
+
+// Another program holds the tablet (its pen node grabbed elsewhere): every attempt of the seize is
+// refused as exclusive access, so the road falls back saying why and makes no clone that would
+// give the pen a second time; once the device tells the registry that it is free, the set-up runs
+// anew and takes it.
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverATabletAnotherProgramHoldsIsTakenOnceItLetsGo) {
+    const int observer = onTheKernelsDriverBindingOnly(rig);
+    rig.tablet->setHeldElsewhere(true);
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(6, 0.05);
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::fallback);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: could not seize the tablet (see log); EventTap model active");
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "Tablet busy, standard mode");
+    EXPECT_TRUE(rig.logged("[CoreHID] Seize des Originals nach 4 s gescheitert"));
+    EXPECT_TRUE(rig.logged("IOReturn 0xe00002c5") && rig.logged("already seized by another process"));
+    EXPECT_FALSE(rig.logged("[CoreHID] Klon aktiviert"));
+    EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone the kernel could make a second pen of";
+    EXPECT_FALSE(rig.tablet->isSeized());
+
+    rig.tablet->setHeldElsewhere(false);
+    rig.registry.noteSeizableAgain(rig.tablet);
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; }, 5));
+    EXPECT_TRUE(rig.tablet->isSeized());
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 

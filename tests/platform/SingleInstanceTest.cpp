@@ -45,8 +45,16 @@ TEST(SingleInstance, RefusesAnythingButAShortListOfAbsolutePaths) {
         {"integers", "ai", {}, false},
         {"relative", "as", {"doc.nwv4"}, false},
         {"empty path", "as", {""}, false},
-        {"newline", "as", {"/tmp/a\nb.nwv4"}, false},
-        {"escape", "as", {"/tmp/\x1b[2Ja.nwv4"}, false},
+        {"newline", "as", {"/tmp/a\nb.nwv4"}, true},
+        {"escape", "as", {"/tmp/\x1b[2Ja.nwv4"}, true},
+        {"tab, leading dashes", "as", {"/tmp/--help\t-n.nwv4"}, true},
+        {"beyond ASCII", "as", {"/tmp/\xc3\xbc \xf0\x9f\x96\x8a.nwv4"}, true},
+        {"NUL", "as", {std::string("/tmp/a\0b.nwv4", 13)}, false},
+        {"not UTF-8 (Latin-1)", "as", {"/tmp/\xfc.nwv4"}, false},
+        {"UTF-8 cut short", "as", {"/tmp/\xc3"}, false},
+        {"overlong slash", "as", {"/tmp/\xc0\xaf.nwv4"}, false},
+        {"surrogate", "as", {"/tmp/\xed\xa0\x80.nwv4"}, false},
+        {"beyond U+10FFFF", "as", {"/tmp/\xf4\x90\x80\x80.nwv4"}, false},
         {"too many", "as", tooMany, false},
         {"too long", "as", {"/" + std::string(SingleInstance::maxPathBytes, 'a')}, false},
     };
@@ -159,10 +167,12 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
     EXPECT_TRUE(printedLine(out, "owner: role primary")) << out;
     EXPECT_TRUE(printedLine(out, "later: role handedOver")) << out;
     EXPECT_TRUE(printedLine(out, "owner: later exited 0")) << out;
-    EXPECT_TRUE(printedLine(out, "owner: received 2: /tmp/one.nwv4 /tmp/two words.nwv3")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: received 6: /tmp/one.nwv4 /tmp/two words.nwv3 /tmp/new\\nline.nwv4 "
+                                 "/tmp/-n\\ttab.nwv4 /tmp/--help.nwv4 /tmp/\xc3\xbc" "ber \xf0\x9f\x96\x8a.nwv4"))
+        << out;
     const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
-    for (const char* label : {"string", "integers", "variant", "nothing", "two lists", "relative", "newline",
-                              "too many", "too long", "no interface"})
+    for (const char* label : {"string", "integers", "variant", "nothing", "two lists", "relative", "too many",
+                              "too long", "no interface"})
         EXPECT_TRUE(printedLine(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
     for (const char* label : {"other interface", "other member"}) {
         EXPECT_FALSE(printedLine(out, std::string("hostile: ") + label + " -> ok")) << label << "\n" << out;
@@ -170,10 +180,27 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
     }
     EXPECT_TRUE(printedLine(out, "hostile: empty list -> ok")) << out;
     EXPECT_TRUE(printedLine(out, "owner: received 0:")) << out;
+    EXPECT_TRUE(printedLine(out, "hostile: newline -> ok")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: received 1: /tmp/a\\nb.nwv4")) << out;
     EXPECT_TRUE(printedLine(out, "hostile: owner yes")) << out;
-    // The later start's list and the empty one; none of the refused calls reached the handler.
-    EXPECT_TRUE(printedLine(out, "owner: calls 2")) << out;
-    EXPECT_TRUE(printedLine(out, "owner: refusals logged 10")) << out;
+    // The later start's list, the newline and the empty one; none of the refused calls reached the handler.
+    EXPECT_TRUE(printedLine(out, "owner: calls 3")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: refusals logged 9")) << out;
+}
+
+// A session bus that lets every user in.
+constexpr const char* kEveryUserBus =
+    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+    "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+    "<allow own=\"*\"/></policy></busconfig>\n";
+
+// Runs the peer in `role` on a private bus that lets every user in.
+ProcessResult onEveryUserBus(const char* role) {
+    test::TempDefaults folder;
+    const std::string config = folder.configHome() + "/every-user.conf";
+    std::ofstream(config) << kEveryUserBus;
+    return ProcessRunner::system().run(kBusRunner, {"--config-file=" + config, "--", kInstancePeer, role});
 }
 
 // On a bus that lets other users in, another user's process holds the program's name: a start
@@ -182,14 +209,7 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
 TEST(SingleInstance, ANameHeldByAnotherUsersProcessIsNotTheProgram) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     if (geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to start";
-    test::TempDefaults folder;
-    const std::string config = folder.configHome() + "/every-user.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                             "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                             "<allow own=\"*\"/></policy></busconfig>\n";
-    const ProcessResult r =
-        ProcessRunner::system().run(kBusRunner, {"--config-file=" + config, "--", kInstancePeer, "strangerowned"});
+    const ProcessResult r = onEveryUserBus("strangerowned");
     ASSERT_TRUE(r.started) << r.error;
     const std::string& out = r.standardOutput;
     ASSERT_TRUE(printedLine(out, "stranger: holds the name")) << out;
@@ -198,6 +218,20 @@ TEST(SingleInstance, ANameHeldByAnotherUsersProcessIsNotTheProgram) {
     EXPECT_TRUE(printedLine(out, "strangerowned: keeps 1")) << out;
     EXPECT_TRUE(printedLine(out, "strangerowned: logged yes")) << out;
     EXPECT_EQ(out.find("stranger: called"), std::string::npos) << "a call reached the stranger\n" << out;
+}
+
+// On a bus that lets other users in, another user's process calls the program's method: the
+// program refuses it and opens nothing of the stranger's choosing.
+TEST(SingleInstance, ACallFromAnotherUsersProcessIsRefused) {
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to start";
+    const ProcessResult r = onEveryUserBus("strangercalled");
+    ASSERT_TRUE(r.started) << r.error;
+    const std::string& out = r.standardOutput;
+    EXPECT_TRUE(printedLine(out, "strangercalled: role primary")) << out;
+    EXPECT_TRUE(printedLine(out, "strangercaller: -> org.freedesktop.DBus.Error.AccessDenied")) << out;
+    EXPECT_TRUE(printedLine(out, "strangercalled: calls 0")) << out;
+    EXPECT_TRUE(printedLine(out, "strangercalled: logged yes")) << out;
 }
 
 // An owner busy for longer than the later start's notice (a long start) still gets the documents:
@@ -212,14 +246,16 @@ TEST(SingleInstance, AnOwnerTooBusyToAnswerAtOnceStillTakesTheDocuments) {
 }
 
 // A later start with more documents than one call may carry hands them all over, in calls of at
-// most maxDocuments; a path no call may carry (a newline in it) stays with the later start.
+// most maxDocuments; a path no call may carry (a name that is not UTF-8) stays with the later
+// start, which names it in its log.
 TEST(SingleInstance, ALaterStartHandsOverManyDocumentsInSeveralCalls) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     const std::string out = onPrivateBus("batchowner");
     EXPECT_TRUE(printedLine(out, "later: role handedOver")) << out;
     EXPECT_TRUE(printedLine(out, "later: keeps 1")) << out;
+    EXPECT_TRUE(printedLine(out, "later: logged /tmp/not\\xff-utf8.nwv4\" kann nicht übergeben werden")) << out;
     EXPECT_TRUE(printedLine(out, "batch owner: later exited 0")) << out;
-    EXPECT_TRUE(printedLine(out, "batch owner: calls 2 documents 300 largest " +
+    EXPECT_TRUE(printedLine(out, "batch owner: calls 2 documents 301 largest " +
                                      std::to_string(SingleInstance::maxDocuments)))
         << out;
 }

@@ -72,7 +72,14 @@ IOReturn HIDDevice::openFor(const HIDManager* manager, std::shared_ptr<void> del
             }
         clients_.push_back({manager, delivery, exclusive});
     }
-    if (exclusive) seizeChanged(true);
+    if (exclusive)
+        if (const IOReturn refused = seizeChanged(true); refused != kIOReturnSuccess) {
+            std::lock_guard guard(lock_);
+            const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                         [&](const Client& c) { return c.manager == manager && c.exclusive; });
+            if (it != clients_.end()) clients_.erase(it);
+            return refused;
+        }
     return kIOReturnSuccess;
 }
 
@@ -201,6 +208,14 @@ void HIDRegistry::deviceChanged(const std::shared_ptr<HIDDevice>& device, bool a
         for (const auto& o : deviceObservers_) observers.push_back(o.second);
     }
     for (const auto& o : observers) o(device, attached);
+}
+
+void HIDRegistry::noteSeizableAgain(const std::shared_ptr<HIDDevice>& device) {
+    {
+        std::lock_guard guard(lock_);
+        if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) return;
+    }
+    deviceChanged(device, true);
 }
 
 std::vector<std::shared_ptr<HIDDevice>> HIDRegistry::devices() const {

@@ -60,8 +60,10 @@ protected:
     virtual IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data);
     virtual IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer,
                                      std::int64_t& length);
-    // Told when the first exclusive client comes and when the last one goes (no lock held).
-    virtual void seizeChanged(bool /*seized*/) {}
+    // Told when the first exclusive client comes and when the last one goes (no lock held). A
+    // seize answered with anything but kIOReturnSuccess is refused with that answer: the client
+    // is not counted, and no release follows.
+    virtual IOReturn seizeChanged(bool /*seized*/) { return kIOReturnSuccess; }
     // Hands one input report (with the report ID as its first byte when the device numbers its
     // reports) and its changed elements to every manager that has the device open.
     void deliverInputReport(std::span<const std::uint8_t> report, std::uint8_t reportID, std::uint64_t timestamp,
@@ -113,6 +115,9 @@ public:
     // the thread that did it, no lock held. Answers a token for removeDeviceObserver().
     int addDeviceObserver(std::function<void(const std::shared_ptr<HIDDevice>&, bool attached)> observer);
     void removeDeviceObserver(int token);
+    // Told by a device that refused a seize because someone else held it, once it may be seized
+    // again: the device observers hear of it as attached again (while it is attached).
+    void noteSeizableAgain(const std::shared_ptr<HIDDevice>& device);
 
 private:
     void deviceChanged(const std::shared_ptr<HIDDevice>& device, bool attached);

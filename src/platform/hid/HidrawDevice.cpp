@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -238,7 +239,7 @@ bool HidrawDevice::isSeizePending() {
     return !awaitingGrab_.empty();
 }
 
-void HidrawDevice::seizeChanged(bool seized) {
+IOReturn HidrawDevice::seizeChanged(bool seized) {
     if (!seized) {
         bool released = false;
         {
@@ -250,19 +251,31 @@ void HidrawDevice::seizeChanged(bool seized) {
             grabbed_.clear();
             for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
             awaitingGrab_.clear();
+            awaitedHeldElsewhere_ = false;
             released = std::exchange(seized_, false);
         }
         if (released && seizeObserver_) seizeObserver_(SeizeChange::released);
-        return;
+        return kIOReturnSuccess;
     }
     const bool heldByUs = seizeObserver_ && seizeObserver_(SeizeChange::seizing);
-    if (grabPenNodes(heldByUs) && seizeObserver_) seizeObserver_(SeizeChange::penNodesTaken);
+    switch (grabPenNodes(heldByUs)) {
+        case PenNodes::taken:
+            if (seizeObserver_) seizeObserver_(SeizeChange::penNodesTaken);
+            break;
+        case PenNodes::waiting: break;
+        case PenNodes::heldElsewhere:
+            // The tablet's reader of the program takes the tablet back as after any release.
+            if (seizeObserver_) seizeObserver_(SeizeChange::released);
+            return kIOReturnExclusiveAccess;
+    }
+    return kIOReturnSuccess;
 }
 
-bool HidrawDevice::grabPenNodes(bool heldByUs) {
+HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
     std::lock_guard guard(grabLock_);
     seized_ = true;
-    if (!grabbed_.empty() || !awaitingGrab_.empty()) return false;
+    if (!grabbed_.empty() || !awaitingGrab_.empty()) return PenNodes::waiting;
+    std::vector<std::string> heldElsewhere;
     // The pen's nodes only: the express keys (the pad, often on the same interface) and touch
     // stay with the applications.
     for (const auto& node : io_.evdevNodes(path_)) {
@@ -282,16 +295,39 @@ bool HidrawDevice::grabPenNodes(bool heldByUs) {
                       ") wird gegriffen, sobald der Stift das Tablet verlassen hat — bis dahin bekommen die "
                       "Anwendungen ihn vom Tablet");
             awaitingGrab_.push_back(fd);
-            if (awaitingGrab_.size() == 1) grabOnceAway();
         } else if (evdev_.grab(fd, true)) {
             grabbed_.push_back(fd);
         } else {
-            Log::error("[HID] " + node + " (" + Log::quoted(what.name) + ", zu " + path_ + ") nicht gegriffen (" +
-                       std::strerror(errno) + ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
+            // Whoever holds the grab gets the pen from the tablet: a clone would give it twice.
+            const int why = errno;
             evdev_.closeNode(fd);
+            if (std::find(heldElsewhere_.begin(), heldElsewhere_.end(), node) == heldElsewhere_.end())
+                Log::error("[HID] " + node + " (" + Log::quoted(what.name) + ", zu " + path_ + ") hält ein anderes Programm (" +
+                           std::strerror(why) + ") — Tablet nicht übernommen, damit der Stift nicht doppelt ankommt; "
+                           "übernommen, sobald es ihn loslässt");
+            heldElsewhere.push_back(node);
         }
     }
-    return awaitingGrab_.empty();
+    if (!heldElsewhere.empty()) {
+        for (const int fd : grabbed_) {
+            evdev_.grab(fd, false);
+            evdev_.closeNode(fd);
+        }
+        grabbed_.clear();
+        for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
+        awaitingGrab_.clear();
+        seized_ = false;
+        const bool watching = !heldElsewhere_.empty();
+        heldElsewhere_ = std::move(heldElsewhere);
+        if (!watching) watchHeldNodes();
+        return PenNodes::heldElsewhere;
+    }
+    heldElsewhere_.clear();
+    if (!awaitingGrab_.empty()) {
+        grabOnceAway();
+        return PenNodes::waiting;
+    }
+    return PenNodes::taken;
 }
 
 void HidrawDevice::grabOnceAway() {
@@ -307,21 +343,54 @@ bool HidrawDevice::grabAwaitedNodes() {
     if (awaitingGrab_.empty()) return false;  // let go of before the pen left
     std::erase_if(awaitingGrab_, [&](int fd) {
         if (toolNear(evdev_, fd)) return false;
-        if (evdev_.grab(fd, true)) {
-            grabbed_.push_back(fd);
-            Log::info("[HID] Stift hat das Tablet verlassen — Stiftknoten von " + path_ + " gegriffen");
-        } else {
-            Log::error("[HID] Stiftknoten von " + path_ + " nicht gegriffen (" + std::strerror(errno) +
-                       ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
-            evdev_.closeNode(fd);
+        if (!evdev_.grab(fd, true)) {
+            // Another program took the node meanwhile: it gets the pen, so the seize stays
+            // pending (the clone silent) until it lets go.
+            if (!std::exchange(awaitedHeldElsewhere_, true))
+                Log::error("[HID] Stiftknoten von " + path_ + " hält ein anderes Programm (" + std::strerror(errno) +
+                           ") — gegriffen, sobald es ihn loslässt; bis dahin bleibt der Klon stumm");
+            return false;
         }
+        grabbed_.push_back(fd);
+        Log::info("[HID] Stift hat das Tablet verlassen — Stiftknoten von " + path_ + " gegriffen");
         return true;
     });
     if (!awaitingGrab_.empty()) {
         grabOnceAway();
         return false;
     }
+    awaitedHeldElsewhere_ = false;
     return true;
+}
+
+void HidrawDevice::watchHeldNodes() {
+    MainQueue::asyncAfter(kHeldElsewhereRetry, [weak = weak_from_this()] {
+        const auto self = std::static_pointer_cast<HidrawDevice>(weak.lock());
+        if (!self || !self->heldNodesFreed()) return;
+        Log::info("[HID] Stiftknoten von " + self->path_ + " wieder frei — das Tablet kann übernommen werden");
+        self->registry_.noteSeizableAgain(self);
+    });
+}
+
+bool HidrawDevice::heldNodesFreed() {
+    std::lock_guard guard(grabLock_);
+    // Seized meanwhile, or unplugged: nothing left to watch.
+    if (heldElsewhere_.empty() || seized_ || gone_) {
+        heldElsewhere_.clear();
+        return false;
+    }
+    // A grab is the one question the kernel answers about it; let go of at once.
+    std::erase_if(heldElsewhere_, [&](const std::string& node) {
+        const int fd = evdev_.openNode(node);
+        if (fd < 0) return true;  // gone with its tablet, or no longer ours to open
+        const bool free = evdev_.grab(fd, true);
+        if (free) evdev_.grab(fd, false);
+        evdev_.closeNode(fd);
+        return free;
+    });
+    if (heldElsewhere_.empty()) return true;
+    watchHeldNodes();
+    return false;
 }
 
 }  // namespace nw::platform::hid

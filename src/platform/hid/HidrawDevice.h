@@ -10,6 +10,10 @@
 // hidraw has no exclusive open: the kernel's driver keeps turning the tablet's reports into
 // input events while we read them. Seizing the device therefore grabs the tablet's evdev nodes
 // (those of the same HID device), so that applications get no pen from it while it is seized.
+// A pen node another program holds grabbed (another tablet driver, a remote desktop) would still
+// give that program the pen while the program's clone gave it again: the seize is refused with
+// kIOReturnExclusiveAccess, and once the other program lets go of the node the registry's device
+// observers are told that the device may be seized again.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -40,6 +44,8 @@ public:
     // that a device that never pauses (a flood) leaves its reading thread free to see a stop;
     // false once the node is gone.
     static constexpr int kReportsPerTurn = 64;
+    // How often a pen node another program holds is looked at again (seconds).
+    static constexpr double kHeldElsewhereRetry = 1.0;
     bool readAvailable();
     void startReading();
     void stopReading();
@@ -76,7 +82,7 @@ public:
 protected:
     IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) override;
     IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer, std::int64_t& length) override;
-    void seizeChanged(bool seized) override;
+    IOReturn seizeChanged(bool seized) override;
 
 private:
     HidrawDevice(Properties properties, std::string path, HidrawDeviceInfo info, int fd, HIDRegistry& registry,
@@ -100,12 +106,21 @@ private:
     // applications' events of a node without a release, so a pen pressed on the tablet when the
     // seize came (the program started with the pen in hand) would stay pressed there.
     std::vector<int> awaitingGrab_;
-    // Grabs the pen nodes for a seize, or puts them in awaitingGrab_; answers whether none waits.
-    bool grabPenNodes(bool heldByUs);
+    // Grabs the pen nodes for a seize, or puts them in awaitingGrab_. A node another program
+    // holds refuses the whole seize: what was grabbed is let go of again.
+    enum class PenNodes { taken, waiting, heldElsewhere };
+    PenNodes grabPenNodes(bool heldByUs);
     // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
     void grabOnceAway();
-    // Grabs the nodes of awaitingGrab_ the pen has left; answers whether that took the last.
+    // Grabs the nodes of awaitingGrab_ the pen has left; answers whether that took the last. A
+    // node another program grabbed meanwhile waits on, as a pen near it does.
     bool grabAwaitedNodes();
+    // Looks every kHeldElsewhereRetry whether the nodes of heldElsewhere_ are free.
+    void watchHeldNodes();
+    // Drops the nodes of heldElsewhere_ that are free (or gone); answers whether that was the last.
+    bool heldNodesFreed();
+    std::vector<std::string> heldElsewhere_;  // pen nodes that refused the last seize
+    bool awaitedHeldElsewhere_ = false;       // told once while an awaited node is held elsewhere
     bool seized_ = false;
     std::function<bool(SeizeChange)> seizeObserver_;
 };

@@ -74,6 +74,9 @@ public:
     // report in range, its source not at an end), as the hidraw road's does.
     void setSeizeWaitsForPen(bool waits) { seizeWaitsForPen_ = waits; }
     bool isSeizePending() override { return seizeWaitsForPen_ && penNear_ && isSeized(); }
+    // Tests: another program holds the tablet, as one that grabbed its pen node does on the hidraw
+    // road: every seize is refused with kIOReturnExclusiveAccess.
+    void setHeldElsewhere(bool held) { heldElsewhere_ = held; }
 
     // Pen first, then the mouse collection beside it.
     std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const override { return {{0x0D, 0x02}, {0x01, 0x02}}; }
@@ -82,6 +85,9 @@ protected:
     IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) override;
     IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer,
                              std::int64_t& length) override;
+    IOReturn seizeChanged(bool seized) override {
+        return seized && heldElsewhere_ ? kIOReturnExclusiveAccess : kIOReturnSuccess;
+    }
 
 private:
     SimulatedWacomPenInterface(const Identity& identity, Rect area);
@@ -96,6 +102,7 @@ private:
     std::map<std::uint8_t, std::vector<std::uint8_t>> features_;
     std::atomic<bool> seizeWaitsForPen_{false};
     std::atomic<bool> penNear_{false};
+    std::atomic<bool> heldElsewhere_{false};
 };
 
 }  // namespace nw::platform::hid

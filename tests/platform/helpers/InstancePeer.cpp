@@ -11,7 +11,9 @@
 // answer late, quit, take long to quit or never answer while a later start waits on them. Role
 // "strangerowned" (run as root, on a bus that lets every user in) starts role "stranger", which
 // becomes the user nobody and takes the name, then starts the program: it must hand nothing to
-// the stranger, run alone, and the launcher's question must not take the stranger for it.
+// the stranger, run alone, and the launcher's question must not take the stranger for it. Role
+// "strangercalled" (the same set-up) owns the name and starts role "strangercaller", which becomes
+// the user nobody and calls the owner's method: the owner must refuse it and open nothing.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -52,6 +54,13 @@ const char* const kStrangerReady = "com.quorvale.NibwiseTest.StrangerReady";
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// A received path on one line: its line breaks and tabs written as \n and \t.
+std::string oneLine(const std::string& path) {
+    std::string out;
+    for (const char c : path) out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : std::string(1, c);
+    return out;
 }
 
 const char* roleName(SingleInstance::Role role) {
@@ -107,10 +116,13 @@ int runOwner(QCoreApplication& app) {
     instance.setOpenHandler([&](std::vector<std::string> documents) {
         ++calls;
         std::string line = "owner: received " + std::to_string(documents.size()) + ":";
-        for (const auto& d : documents) line += " " + d;
+        for (const auto& d : documents) line += " " + oneLine(d);
         say(line);
     });
-    runChild({"later", "/tmp/one.nwv4", "/tmp/two words.nwv3"}, [&](int laterCode) {
+    // Names a file system allows: a space, a line break, a tab, a leading dash, letters beyond ASCII.
+    runChild({"later", "/tmp/one.nwv4", "/tmp/two words.nwv3", "/tmp/new\nline.nwv4", "/tmp/-n\ttab.nwv4",
+              "/tmp/--help.nwv4", "/tmp/\xc3\xbc" "ber \xf0\x9f\x96\x8a.nwv4"},
+             [&](int laterCode) {
         say("owner: later exited " + std::to_string(laterCode));
         runChild({"hostile"}, [&](int hostileCode) {
             say("owner: hostile exited " + std::to_string(hostileCode));
@@ -237,7 +249,8 @@ int runLater(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) documents.emplace_back(argv[i]);
     if (std::string(argv[1]) == "later-many") {
         for (int i = 0; i < 300; ++i) documents.push_back("/tmp/many" + std::to_string(i) + ".nwv4");
-        documents.insert(documents.begin() + 100, "/tmp/new\nline.nwv4");
+        documents.insert(documents.begin() + 100, "/tmp/not\xff-utf8.nwv4");
+        documents.insert(documents.begin() + 200, "/tmp/new\nline.nwv4");
     }
     LogCapture log;
     SingleInstance instance(kName);
@@ -252,7 +265,8 @@ int runLater(int argc, char** argv) {
     say(std::string("later: role ") + roleName(role));
     say("later: took " + std::to_string(took));
     say("later: keeps " + std::to_string(instance.ownDocuments().size()));
-    for (const char* line : {"dieser Start wartet", "dieser Start übernimmt", "dieser Start läuft allein"})
+    for (const char* line : {"dieser Start wartet", "dieser Start übernimmt", "dieser Start läuft allein",
+                             "/tmp/not\\xff-utf8.nwv4\" kann nicht übergeben werden"})
         if (log.contains(line)) say(std::string("later: logged ") + line);
     if (kind == "later-any" || kind == "later-limited") return 0;
     return role == SingleInstance::Role::handedOver ? 0 : 6;
@@ -364,6 +378,37 @@ int runStranger(QCoreApplication& app) {
     return app.exec();
 }
 
+// Another user's process that calls the owner's method.
+int runStrangerCaller() {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(kName),
+                                                       QString::fromStdString(SingleInstance::objectPathFor(kName)),
+                                                       QString::fromStdString(kName),
+                                                       QString::fromLatin1(SingleInstance::openMethod));
+    call << QStringList{QStringLiteral("/tmp/chosen-by-a-stranger.nwv4")};
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    say("strangercaller: -> " +
+        (reply.type() == QDBusMessage::ReplyMessage ? std::string("ok") : reply.errorName().toStdString()));
+    return 0;
+}
+
+int runStrangerCalled(QCoreApplication& app) {
+    LogCapture log;
+    SingleInstance instance(kName);
+    say(std::string("strangercalled: role ") + roleName(instance.start({})));
+    int calls = 0;
+    instance.setOpenHandler([&](std::vector<std::string>) { ++calls; });
+    runChild({"strangercaller"}, [&](int code) {
+        say("strangercalled: caller exited " + std::to_string(code));
+        MainQueue::async([&] {
+            say("strangercalled: calls " + std::to_string(calls));
+            say(std::string("strangercalled: logged ") +
+                (log.contains("ein Prozess des Benutzers 65534, nicht dieses") ? "yes" : "no"));
+            app.exit(0);
+        });
+    });
+    return app.exec();
+}
+
 int runStrangerOwned(QCoreApplication& app) {
     const SpawnResult stranger = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(), {"stranger"});
     if (!stranger.started()) return 4;
@@ -407,7 +452,8 @@ int main(int argc, char** argv) {
         setenv("DBUS_SESSION_BUS_ADDRESS", argv[2], 1);
         say(std::string("mutebus: answers ") + (SingleInstance::sessionBusAnswers() ? "yes" : "no"));
     }
-    if (role == "stranger" && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    if ((role == "stranger" || role == "strangercaller") &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
         say("stranger: cannot become nobody");
         return 5;
     }
@@ -427,6 +473,8 @@ int main(int argc, char** argv) {
     if (role == "hostile") return runHostile();
     if (role == "stranger") return runStranger(app);
     if (role == "strangerowned") return runStrangerOwned(app);
+    if (role == "strangercaller") return runStrangerCaller();
+    if (role == "strangercalled") return runStrangerCalled(app);
     if (role == "goesmute" && relay) return runGoesMute(app, *relay);
     if (role == "nobus") {
         LogCapture log;

@@ -75,6 +75,26 @@ protected:
         return evdev.addNode(dir + "/input/" + name, info);
     }
 
+    // The tablet's pen node (event7) with the pen hovering near it, its hidraw node, and the
+    // backend started.
+    std::string penPath() const { return dir + "/input/event7"; }
+    FakeEvdevIo::Node& startWithPenNear() {
+        auto& pen = evdevNode("event7", nw::test::tabletsWith(0).front().pen);
+        pen.initial.keysDown.set(BTN_TOOL_PEN);
+        pen.state = pen.initial;
+        node("hidraw0", wacomPen()).evdevNodes = {penPath()};
+        start();
+        return pen;
+    }
+    // As startWithPenNear(), and `manager` has seized the tablet: its seize waits for the pen.
+    FakeEvdevIo::Node& seizeWithPenNear(HIDManager& manager) {
+        auto& pen = startWithPenNear();
+        manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+        EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+        EXPECT_TRUE(backend->devices().front()->isSeizePending());
+        return pen;
+    }
+
     std::string dir;
     FakeHidrawIo io;
     FakeEvdevIo evdev;
@@ -168,14 +188,14 @@ TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
     manager.close();
     EXPECT_FALSE(evdev.node("/dev/input/event7").grabbed);
 
-    // A pen node another program holds: said in the log, not dropped in silence.
+    // A pen node that cannot be grabbed refuses the seize, and says which.
     {
         LogCapture log;
         evdev.grabFails = true;
-        ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+        EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnExclusiveAccess);
+        EXPECT_FALSE(device->isSeized());
         EXPECT_TRUE(log.contains("/dev/input/event7"));
-        EXPECT_TRUE(log.contains("nicht gegriffen"));
-        manager.close();
+        EXPECT_TRUE(log.contains("hält ein anderes Programm"));
         evdev.grabFails = false;
     }
 
@@ -846,17 +866,8 @@ TEST_F(HidrawBackend, WhileTheSeizeWaitsForThePenToLeaveTheTabletsReaderFeedsThe
 TEST_F(HidrawBackend, ASeizeLetGoOfWhileItWaitsForThePenLeavesTheTabletToItsReader) {
     ManualClock clock;
     ScopedClockOverride useClock(clock);
-    const auto tablet = nw::test::tabletsWith(0).front();
-    const std::string penPath = dir + "/input/event7";
-    auto& pen = evdevNode("event7", tablet.pen);
-    pen.initial.keysDown.set(BTN_TOOL_PEN);
-    pen.state = pen.initial;
-    node("hidraw0", wacomPen()).evdevNodes = {penPath};
-    start();
     HIDManager manager(registry);
-    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
-    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
-    ASSERT_TRUE(backend->devices().front()->isSeizePending());
+    auto& pen = seizeWithPenNear(manager);
     auto* reader = backend->tabletReader();
     ASSERT_TRUE(reader->isTakeOverHeld());
     manager.close();
@@ -866,7 +877,7 @@ TEST_F(HidrawBackend, ASeizeLetGoOfWhileItWaitsForThePenLeavesTheTabletToItsRead
     EXPECT_FALSE(pen.grabbed) << "the pen is still near";
 
     LogCapture log;
-    evdev.send(penPath, nw::test::EventStream().key(BTN_TOOL_PEN, 0).frame());
+    evdev.send(penPath(), nw::test::EventStream().key(BTN_TOOL_PEN, 0).frame());
     pen.state.keysDown.reset();
     reader->readAvailable();
     EXPECT_TRUE(reader->isGrabbed()) << "taken over once the pen left";
@@ -884,12 +895,8 @@ TEST_F(HidrawBackend, ATabletUnpluggedWhileTheSeizeWaitsForThePenLeavesNothingBe
     const auto tablet = nw::test::tabletsWith(0).front();
     std::vector<Event> seen;
     events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
-    const std::string penPath = dir + "/input/event7";
-    auto& pen = evdevNode("event7", tablet.pen);
-    pen.initial.keysDown.set(BTN_TOOL_PEN);
-    pen.state = pen.initial;
-    node("hidraw0", wacomPen()).evdevNodes = {penPath};
-    start();
+    const std::string penPath = this->penPath();
+    auto& pen = startWithPenNear();
     HIDManager manager(registry);
     manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
     int removals = 0;
@@ -922,6 +929,88 @@ TEST_F(HidrawBackend, ATabletUnpluggedWhileTheSeizeWaitsForThePenLeavesNothingBe
     EXPECT_FALSE(backend->tabletReader()->isTakeOverHeld());
     EXPECT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::waitingForTablet);
     manager.close();
+}
+
+// Another program holds the tablet's pen node grabbed (another tablet driver): it gets the pen, so
+// a seize that went ahead would give the applications the pen twice through the clone. The seize
+// is refused as exclusive access (every attempt, told once), the program makes no pen of its own
+// for the tablet, and once the other program lets go the registry's observers hear that the
+// tablet may be seized again, and it is.
+TEST_F(HidrawBackend, APenNodeAnotherProgramHoldsRefusesTheSeizeUntilItLetsGo) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    auto& pen = evdevNode("event7", nw::test::tabletsWith(0).front().pen);
+    node("hidraw0", wacomPen()).evdevNodes = {penPath()};
+    const int other = evdev.openNode(penPath());
+    ASSERT_TRUE(evdev.grab(other, true));
+    start();
+    ASSERT_TRUE(backend->isTabletReaderRunning());
+    const auto ownPens = [&] {
+        return std::count_if(evdev.uinputDevices().begin(), evdev.uinputDevices().end(),
+                             [](const auto& u) { return !u.destroyed; });
+    };
+    EXPECT_EQ(ownPens(), 0) << "the tablet's reader only reads a tablet it cannot take";
+    int seizable = 0;
+    registry.addDeviceObserver([&](const std::shared_ptr<HIDDevice>&, bool attached) { seizable += attached; });
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    const auto device = backend->devices().front();
+
+    LogCapture log;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnExclusiveAccess);
+        clock.advance(0.05);
+    }
+    RunLoop::runUntilIdle();
+    EXPECT_FALSE(manager.isOpen());
+    EXPECT_FALSE(device->isSeized());
+    EXPECT_FALSE(device->isSeizePending());
+    EXPECT_EQ(pen.grabber, other) << "the other program keeps its pen";
+    EXPECT_EQ(log.count("hält ein anderes Programm"), 1u);
+    EXPECT_TRUE(backend->isTabletReaderRunning());
+    EXPECT_EQ(ownPens(), 0);
+
+    clock.advance(10 * HidrawDevice::kHeldElsewhereRetry);
+    EXPECT_EQ(seizable, 0) << "still held";
+    EXPECT_EQ(pen.grabber, other);
+    evdev.grab(other, false);
+    clock.advance(HidrawDevice::kHeldElsewhereRetry);
+    EXPECT_EQ(seizable, 1);
+    EXPECT_TRUE(log.contains("wieder frei"));
+    EXPECT_FALSE(pen.grabbed) << "only looked at: the applications keep the pen until the seize";
+    clock.advance(10 * HidrawDevice::kHeldElsewhereRetry);
+    EXPECT_EQ(seizable, 1) << "told once";
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_TRUE(pen.grabbed);
+    EXPECT_NE(pen.grabber, other);
+    manager.close();
+    evdev.closeNode(other);
+}
+
+// Seized with the pen near, and another program grabs the pen node before the pen leaves: the
+// seize stays pending (the proxy keeps its clone silent) until that program lets go.
+TEST_F(HidrawBackend, AnAwaitedPenNodeAnotherProgramTakesKeepsTheSeizePendingUntilItLetsGo) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    HIDManager manager(registry);
+    auto& pen = seizeWithPenNear(manager);
+    const auto device = backend->devices().front();
+    const int other = evdev.openNode(penPath());
+    ASSERT_TRUE(evdev.grab(other, true));
+    LogCapture log;
+    pen.initial.keysDown.reset();
+    pen.state = pen.initial;
+    clock.advance(2);
+    EXPECT_TRUE(device->isSeizePending());
+    EXPECT_EQ(pen.grabber, other);
+    EXPECT_EQ(log.count("bleibt der Klon stumm"), 1u);
+    evdev.grab(other, false);
+    clock.advance(0.2);
+    EXPECT_FALSE(device->isSeizePending());
+    EXPECT_TRUE(pen.grabbed);
+    EXPECT_NE(pen.grabber, other);
+    manager.close();
+    evdev.closeNode(other);
 }
 
 // A clone's pen read late (a busy main thread) keeps the kernel's time of the frame: what the
