@@ -352,6 +352,47 @@ TEST_F(ShortcutsX11, ASwitchToACyrillicLayoutKeepsTheLatinLabels) {
     runUntil([&] { return false; }, 200);
 }
 
+// A shortcut recorded on a US keyboard, and then the whole keymap replaced by another layout (a
+// user picking another keyboard in the desktop's settings): it stays on the key it was recorded
+// from, labelled as the new layout labels that key, and the key where the new layout types its
+// old letter does not fire it.
+TEST_F(ShortcutsX11, AShortcutStaysOnItsKeyWhenTheKeymapIsReplaced) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " us").c_str()), 0);
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open([](const Event&) {});
+    ASSERT_TRUE(monitor);
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    int fired = 0;
+    ASSERT_TRUE(shortcuts.setCombination("toggleGrid", KeyCode::Q, EventFlag::Control | EventFlag::Option));
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    constexpr unsigned kAD01 = 24;  // Q on a US keyboard
+    const struct {
+        const char* layout;
+        const char* label;
+        unsigned typesQ;  // the place where the layout types "q", 0 for the Q key's own or none
+    } cases[] = {
+        {"de", "Ctrl+Alt+Q", 0},       {"fr", "Ctrl+Alt+A", 38}, {"ru", "Ctrl+Alt+Q", 0},
+        {"-model abnt2 br", "Ctrl+Alt+Q", 0}, {"us -variant dvorak", "Ctrl+Alt+'", 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " " + c.layout).c_str()), 0);
+        EXPECT_TRUE(runUntil([&] { return shortcuts.combination("toggleGrid")->description() == c.label; }, 5000))
+            << shortcuts.combination("toggleGrid")->description();
+        fired = 0;
+        if (c.typesQ) {
+            typeWithControlAndAltAt(*keyboard, c.typesQ);
+            runUntil([] { return false; }, 150);
+            EXPECT_EQ(fired, 0) << "the key that types q now fired the shortcut";
+        }
+        typeWithControlAndAltAt(*keyboard, kAD01);
+        EXPECT_TRUE(runUntil([&] { return fired == 1; })) << "the key it was recorded from does not fire it";
+    }
+    std::system(("setxkbmap -display " + server.display() + " -model pc105 us").c_str());
+    runUntil([&] { return false; }, 200);
+}
+
 // Another program on the same X server, grabbing keys on the root window as a program with
 // global shortcuts does.
 class OtherProgram {
