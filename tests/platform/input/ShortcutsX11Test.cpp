@@ -229,7 +229,7 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
                                                              [&](const Notification&) { ++changes; });
     // X key codes of places on a 105-key keyboard.
     constexpr unsigned kLSGT = 94, kKPDL = 91, kAD12 = 35, kBKSL = 51, kAE01 = 10, kAE02 = 11, kAE11 = 20,
-                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61, kAB11 = 97, kAE13 = 132;
+                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61, kAB11 = 97, kAE13 = 132, kAD11 = 34;
     const struct {
         const char* layout;
         unsigned keycode;
@@ -252,6 +252,8 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         // there), and the "/" key a Brazilian one has in the ro key's place: their own places, not
         // the US backslash or slash key.
         {"jp", kAE13, "\\"}, {"jp", kAB11, "\\"}, {"br -model abnt2", kAB11, "/"},
+        // Dead keys read as their accents.
+        {"br -model abnt2", kAD11, "\u00b4"}, {"br -model abnt2", kTLDE, "'"}, {"fr", kAD11, "^"},
     };
     int fired = 0;
     shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
