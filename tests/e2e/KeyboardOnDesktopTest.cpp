@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include <chrono>
 #include <cstdio>
@@ -538,11 +539,18 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
 }
 
-// "ru,us": a Russian keyboard, its Latin layout second; "ru": without a Latin layout.
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru", "gr"),
+// "ru,us": a Russian keyboard, its Latin layout second; "ru": without a Latin layout. On a
+// Brazilian ABNT2 keyboard the key left of Z is "\\", on a Dvorak one the comma key types W.
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts,
+                         ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru", "gr", "-model abnt2 br",
+                                           "us -variant dvorak"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), ',', '_');
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                                 else if (!name.empty() && name.back() != '_')
+                                     name += '_';
                              return name;
                          });
 

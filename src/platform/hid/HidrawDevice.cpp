@@ -45,6 +45,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> HidrawDevice::applicationColl
     const std::vector<std::uint8_t>& d) {
     std::vector<std::pair<std::int64_t, std::int64_t>> found;
     std::int64_t page = 0;
+    // The pages that Push kept; deeper than any real device nests (a hostile descriptor's Push
+    // beyond it is ignored, as is a Pop of nothing).
+    constexpr std::size_t kMaxPushDepth = 32;
+    std::vector<std::int64_t> pushed;
     std::vector<std::uint32_t> usages;
     int depth = 0;
     for (std::size_t i = 0; i < d.size();) {
@@ -60,6 +64,15 @@ std::vector<std::pair<std::int64_t, std::int64_t>> HidrawDevice::applicationColl
         for (std::size_t b = 0; b < size; ++b) value |= static_cast<std::uint32_t>(d[i + 1 + b]) << (8 * b);
         switch (prefix & 0xFC) {
             case 0x04: page = value; break;                          // Usage Page (global)
+            case 0xA4:                                               // Push (the globals)
+                if (pushed.size() < kMaxPushDepth) pushed.push_back(page);
+                break;
+            case 0xB4:                                               // Pop
+                if (!pushed.empty()) {
+                    page = pushed.back();
+                    pushed.pop_back();
+                }
+                break;
             case 0x08:  // Usage (local); a four-byte usage carries its own page in the upper half
                 usages.push_back(size == 4 ? value : (static_cast<std::uint32_t>(page) << 16 | value));
                 break;

@@ -229,7 +229,7 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
                                                              [&](const Notification&) { ++changes; });
     // X key codes of places on a 105-key keyboard.
     constexpr unsigned kLSGT = 94, kKPDL = 91, kAD12 = 35, kBKSL = 51, kAE01 = 10, kAE02 = 11, kAE11 = 20,
-                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61, kAB11 = 97, kAE13 = 132;
+                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61, kAB11 = 97, kAE13 = 132, kAD11 = 34;
     const struct {
         const char* layout;
         unsigned keycode;
@@ -252,6 +252,8 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         // there), and the "/" key a Brazilian one has in the ro key's place: their own places, not
         // the US backslash or slash key.
         {"jp", kAE13, "\\"}, {"jp", kAB11, "\\"}, {"br -model abnt2", kAB11, "/"},
+        // Dead keys read as their accents.
+        {"br -model abnt2", kAD11, "\u00b4"}, {"br -model abnt2", kTLDE, "'"}, {"fr", kAD11, "^"},
     };
     int fired = 0;
     shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
@@ -349,6 +351,47 @@ TEST_F(ShortcutsX11, ASwitchToACyrillicLayoutKeepsTheLatinLabels) {
     keyboard->lockGroup(0);
     runUntil([&] { return false; }, 100);
     std::system(("setxkbmap -display " + server.display() + " us").c_str());
+    runUntil([&] { return false; }, 200);
+}
+
+// A shortcut recorded on a US keyboard, and then the whole keymap replaced by another layout (a
+// user picking another keyboard in the desktop's settings): it stays on the key it was recorded
+// from, labelled as the new layout labels that key, and the key where the new layout types its
+// old letter does not fire it.
+TEST_F(ShortcutsX11, AShortcutStaysOnItsKeyWhenTheKeymapIsReplaced) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " us").c_str()), 0);
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open([](const Event&) {});
+    ASSERT_TRUE(monitor);
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    int fired = 0;
+    ASSERT_TRUE(shortcuts.setCombination("toggleGrid", KeyCode::Q, EventFlag::Control | EventFlag::Option));
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    constexpr unsigned kAD01 = 24;  // Q on a US keyboard
+    const struct {
+        const char* layout;
+        const char* label;
+        unsigned typesQ;  // the place where the layout types "q", 0 for the Q key's own or none
+    } cases[] = {
+        {"de", "Ctrl+Alt+Q", 0},       {"fr", "Ctrl+Alt+A", 38}, {"ru", "Ctrl+Alt+Q", 0},
+        {"-model abnt2 br", "Ctrl+Alt+Q", 0}, {"us -variant dvorak", "Ctrl+Alt+'", 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " " + c.layout).c_str()), 0);
+        EXPECT_TRUE(runUntil([&] { return shortcuts.combination("toggleGrid")->description() == c.label; }, 5000))
+            << shortcuts.combination("toggleGrid")->description();
+        fired = 0;
+        if (c.typesQ) {
+            typeWithControlAndAltAt(*keyboard, c.typesQ);
+            runUntil([] { return false; }, 150);
+            EXPECT_EQ(fired, 0) << "the key that types q now fired the shortcut";
+        }
+        typeWithControlAndAltAt(*keyboard, kAD01);
+        EXPECT_TRUE(runUntil([&] { return fired == 1; })) << "the key it was recorded from does not fire it";
+    }
+    std::system(("setxkbmap -display " + server.display() + " -model pc105 us").c_str());
     runUntil([&] { return false; }, 200);
 }
 

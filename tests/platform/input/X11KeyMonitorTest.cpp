@@ -150,13 +150,14 @@ TEST_F(X11KeyMonitorTest, KeysHeldInAnotherProgramSetTheKeyStateAndTheFlagsOfThe
 // A modifier key counts as what it types on the layout, not as the key usually in its place: the
 // right Alt is Option where it types Alt, but AltGr (a German layout) is no modifier of the guides;
 // with Alt and Super swapped the key in Alt's place is Super alone, and the one in Super's place Alt.
+// Either Shift and the space bar are found by their places on every layout of the table.
 TEST_F(X11KeyMonitorTest, AModifierKeyCountsAsWhatTheLayoutMakesIt) {
     if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
     EventSystem system;
     auto monitor = X11KeyMonitor::open(system);
     ASSERT_TRUE(monitor);
     // X key codes of places: the left Alt, the right Alt, the left Super.
-    constexpr unsigned kLeftAlt = 64, kRightAlt = 108, kLeftSuper = 133;
+    constexpr unsigned kLeftAlt = 64, kRightAlt = 108, kLeftSuper = 133, kLeftShift = 50, kRightShift = 62;
     const struct {
         const char* layout;
         unsigned keycode;
@@ -169,6 +170,14 @@ TEST_F(X11KeyMonitorTest, AModifierKeyCountsAsWhatTheLayoutMakesIt) {
         {"us -option altwin:swap_alt_win", kLeftAlt, EventFlag::Command, KeyCode::Command},
         {"us -option altwin:swap_alt_win", kLeftSuper, EventFlag::Option, KeyCode::Option},
         {"us -option altwin:swap_alt_win", kRightAlt, EventFlag::Command, KeyCode::RightCommand},
+        {"fr", kLeftShift, EventFlag::Shift, KeyCode::Shift},
+        {"fr", kRightAlt, 0, 0xFFFF},
+        {"ru", kRightShift, EventFlag::Shift, KeyCode::RightShift},
+        {"ru", kLeftAlt, EventFlag::Option, KeyCode::Option},
+        {"-model abnt2 br", kLeftShift, EventFlag::Shift, KeyCode::Shift},
+        {"-model abnt2 br", kRightShift, EventFlag::Shift, KeyCode::RightShift},
+        {"us -variant dvorak", kRightShift, EventFlag::Shift, KeyCode::RightShift},
+        {"us -variant dvorak", kLeftSuper, EventFlag::Command, KeyCode::Command},
     };
     std::string layout;
     for (const auto& c : cases) {
@@ -184,7 +193,8 @@ TEST_F(X11KeyMonitorTest, AModifierKeyCountsAsWhatTheLayoutMakesIt) {
         ASSERT_TRUE(runUntil([&] { return system.isKeyDown(KeyCode::Space); }));
         runUntil([&] { return (system.modifierFlags() & EventFlag::ShortcutModifiers) == c.flags; }, 1000);
         EXPECT_EQ(system.modifierFlags() & EventFlag::ShortcutModifiers, c.flags);
-        for (std::uint16_t k : {KeyCode::Option, KeyCode::RightOption, KeyCode::Command, KeyCode::RightCommand})
+        for (std::uint16_t k : {KeyCode::Option, KeyCode::RightOption, KeyCode::Command, KeyCode::RightCommand,
+                                KeyCode::Shift, KeyCode::RightShift})
             EXPECT_EQ(system.isKeyDown(k), k == c.keyCode) << "key " << k;
         keyboard->key(nw::test::kXSpace, false);
         keyboard->keyAt(c.keycode, false);
