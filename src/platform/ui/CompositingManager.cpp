@@ -502,8 +502,9 @@ class SelectionWatcher {
       b.picture = xcb_generate_id(connection_);
       const std::uint32_t inferiors[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
       xcb_render_create_picture(connection_, b.picture, c.window, format, XCB_RENDER_CP_SUBWINDOW_MODE, inferiors);
-      clipToShape(b);
+      // (Told of its shape's changes before it is taken: none is missed between.)
       xcb_shape_select_input(connection_, c.window, 1);
+      clipToShape(b);
       b.damaged = xcb_generate_id(connection_);
       xcb_xfixes_create_region(connection_, b.damaged, 0, nullptr);
       // (Created before the window is laid: whatever it draws from now on is told.)
