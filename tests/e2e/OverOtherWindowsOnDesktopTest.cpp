@@ -559,6 +559,31 @@ TEST_F(OverOtherWindows, AWindowWhoseBorderChangesWithinItsSizeShowsWhole) {
     XDestroyWindow(display, bordered);
 }
 
+// A window the window manager leaves alone put at the bottom of the stack on an otherwise bare
+// desktop (a desktop widget's, as conky draws): the guides show over it as over the desktop.
+TEST_F(OverOtherWindows, AWindowAtTheBottomOfTheStackLiesUnderTheGuides) {
+    ASSERT_TRUE(startTheGuides());
+    XDisplayHandle* display = x().display();
+    constexpr QRgb kWidget = 0xffd0c040;
+    const QRect place(40, 40, 300, 260);  // in the top left corner, where the rays are dense
+    ASSERT_FALSE(place.intersects(panelArea_));
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = kWidget & 0xffffff;
+    attributes.override_redirect = True;
+    const Window widget = XCreateWindow(display, x().root(), place.x(), place.y(), unsigned(place.width()),
+                                        unsigned(place.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWOverrideRedirect, &attributes);
+    XLowerWindow(display, widget);
+    XMapWindow(display, widget);
+    x().sync();
+    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(widget); }, 10s));
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    EXPECT_TRUE(x().isAbove(guides_->id, widget)) << "the window lies above the guides";
+    const QImage shot = expectShows(place, kWidget, "widget", "the window does not show under the guides");
+    EXPECT_GT(image::ink(shot, place, kWidget, 6), 100) << "the rays do not show over the window";
+    XDestroyWindow(display, widget);
+}
+
 // A new wallpaper while another program's window shows: the desktop around it shows the new one,
 // the window and the guides stay.
 TEST_F(OverOtherWindows, ANewWallpaperShowsAroundTheWindow) {

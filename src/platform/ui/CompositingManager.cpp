@@ -395,8 +395,8 @@ class SelectionWatcher {
 
   // Puts the backdrop, while it holds windows and can show what lies below it, just above the
   // topmost window of another program that the window manager keeps (not a menu or tooltip, which
-  // stay above it, nor one of the program's own), at the bottom when none shows; otherwise at the
-  // bottom. Its face then shows the windows below it, bottom to top: laid before the backdrop
+  // stay above it, nor one of the program's own), or of those it leaves alone below every window
+  // it keeps, at the bottom when none shows; otherwise at the bottom. Its face then shows the windows below it, bottom to top: laid before the backdrop
   // goes above them, so that the screen never shows the background where they were.
   void followWindowsBelow() {
     belowDue_ = false;
@@ -465,6 +465,15 @@ class SelectionWatcher {
     for (int i = top - 1; i >= 0 && target < 0; --i) {
       const Child& c = stack[std::size_t(i)];
       if (c.shows && c.managed && !isProgramsWindow(c.window)) target = i;
+    }
+    // Other programs' windows the window manager leaves alone that lie below every window it keeps
+    // (a desktop widget put at the bottom) lie below the guides too, as they would without the
+    // backdrop; those above a kept window (menus, tooltips) stay above them.
+    for (int i = 0; i < top; ++i) {
+      const Child& c = stack[std::size_t(i)];
+      if (!c.shows) continue;
+      if (c.managed || isProgramsWindow(c.window)) break;
+      target = std::max(target, i);
     }
     std::vector<Below> now;
     bool reordered = false;  // windows that stay below changed their order
