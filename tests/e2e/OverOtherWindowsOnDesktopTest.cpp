@@ -140,17 +140,24 @@ protected:
                                            unsigned(kWindowPlace.width()), unsigned(kWindowPlace.height()), 0, 32,
                                            InputOutput, visual.visual, CWColormap | CWBackPixel | CWBorderPixel,
                                            &attributes);
-        XStoreName(display, glass, "glass");
+        return showAtTheUsersPlace(glass, "glass", kWindowPlace);
+    }
+
+    // Maps `w`, a window of the test's connection made at `place`, for the window manager to keep
+    // there (the user's place and size) under `title`; `w`, or 0 when it did not show.
+    Window showAtTheUsersPlace(Window w, const char* title, const QRect& place) {
+        XDisplayHandle* display = x().display();
+        XStoreName(display, w, title);
         XSizeHints size{};
         size.flags = USPosition | USSize;
-        size.x = kWindowPlace.x();
-        size.y = kWindowPlace.y();
-        size.width = kWindowPlace.width();
-        size.height = kWindowPlace.height();
-        XSetWMNormalHints(display, glass, &size);
-        XMapWindow(display, glass);
+        size.x = place.x();
+        size.y = place.y();
+        size.width = place.width();
+        size.height = place.height();
+        XSetWMNormalHints(display, w, &size);
+        XMapWindow(display, w);
         x().sync();
-        return x().waitUntil([&] { return x().isViewable(glass); }, 10s) ? glass : 0;
+        return x().waitUntil([&] { return x().isViewable(w); }, 10s) ? w : 0;
     }
 
     void putIntoStates(const std::vector<std::vector<std::string>>& states, bool overTheProgram = false);
@@ -482,16 +489,7 @@ TEST_F(OverOtherWindows, AShapedWindowShowsWithinItsShapeOnly) {
     // Only its left half shows.
     XRectangle half{0, 0, static_cast<unsigned short>(place.width() / 2), static_cast<unsigned short>(place.height())};
     XShapeCombineRectangles(display, shaped, ShapeBounding, 0, 0, &half, 1, ShapeSet, YXBanded);
-    XSizeHints size{};
-    size.flags = USPosition | USSize;
-    size.x = place.x();
-    size.y = place.y();
-    size.width = place.width();
-    size.height = place.height();
-    XSetWMNormalHints(display, shaped, &size);
-    XMapWindow(display, shaped);
-    x().sync();
-    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(shaped); }, 10s));
+    ASSERT_TRUE(showAtTheUsersPlace(shaped, "shaped", place));
     EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(guides_->id, shaped); }, 15s)) << "the guides lie below it";
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
     const QRect area = x().settledGeometry(shaped) & QRect(QPoint(), kScreen);
@@ -499,7 +497,91 @@ TEST_F(OverOtherWindows, AShapedWindowShowsWithinItsShapeOnly) {
     const QRect right(area.left() + area.width() / 2, area.top(), area.width() - area.width() / 2, area.height());
     expectShows(left, kShapedColour, "shaped-left", "the window's shown half does not show under the guides");
     expectShows(right, kDesktopColour, "shaped-right", "the window's cut-away half does not show the bare desktop");
+    // A new wallpaper shows through the cut-away half too (the window's own picture there holds
+    // the desktop as it was when the window showed).
+    constexpr QRgb kNewDesktop = 0xff6a4a3a;
+    x().paintDesktop(kNewDesktop);
+    const QImage shot = waitForScreen(
+        [&](const QImage& s) { return image::share(s, right, kNewDesktop, 0) > 0.5; }, 10s, "shaped-new-wallpaper");
+    EXPECT_GT(image::share(shot, right, kNewDesktop, 0), 0.5)
+        << "the window's cut-away half does not show the new wallpaper";
+    EXPECT_EQ(image::share(shot, right, kDesktopColour, 0), 0.0) << "the old wallpaper shows beside the window";
     XDestroyWindow(display, shaped);
+}
+
+// A window below the guides' backdrop whose border narrows and widens within the same outer size (a
+// plain client's own: the window manager leaves such a window's border alone): the screen shows its
+// border and its inside where they are now, never cut to the window's old shape.
+TEST_F(OverOtherWindows, AWindowWhoseBorderChangesWithinItsSizeShowsWhole) {
+    ASSERT_TRUE(startTheGuides());
+    ASSERT_TRUE(openTheOtherWindow());
+    XDisplayHandle* display = x().display();
+    constexpr QRgb kInside = 0xffd0c040, kBorder = 0xff4060d0;
+    constexpr int kWide = 20;
+    const QRect place(840, 470, 300, 200);  // the border included, clear of the other window and the panel
+    ASSERT_FALSE(place.intersects(frameArea()) || place.intersects(panelArea_));
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = kInside & 0xffffff;
+    attributes.border_pixel = kBorder & 0xffffff;
+    attributes.override_redirect = True;
+    const Window bordered = XCreateWindow(
+        display, x().root(), place.x(), place.y(), unsigned(place.width() - 2 * kWide),
+        unsigned(place.height() - 2 * kWide), kWide, CopyFromParent, InputOutput, CopyFromParent,
+        CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attributes);
+    // At the bottom of the stack, below the other window and so below the backdrop.
+    XLowerWindow(display, bordered);
+    XMapWindow(display, bordered);
+    x().sync();
+    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(bordered); }, 10s));
+    EXPECT_TRUE(x().isAbove(guides_->id, bordered)) << "the window lies above the guides";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+
+    for (const int border : {kWide, 0, kWide}) {
+        const std::string label = "border-" + std::to_string(border);
+        SCOPED_TRACE(label);
+        XWindowChanges changes{};
+        changes.border_width = border;
+        changes.width = place.width() - 2 * border;
+        changes.height = place.height() - 2 * border;
+        XConfigureWindow(display, bordered, CWBorderWidth | CWWidth | CWHeight, &changes);
+        x().sync();
+        EXPECT_EQ(x().geometry(bordered), place.adjusted(border, border, -border, -border));
+        expectShows(place.adjusted(border, border, -border, -border), kInside, label,
+                    "the window's inside does not show where it is now");
+        if (border == 0) continue;
+        for (const QRect& band : {QRect(place.left(), place.top(), place.width(), border),
+                                  QRect(place.left(), place.bottom() - border + 1, place.width(), border),
+                                  QRect(place.left(), place.top(), border, place.height()),
+                                  QRect(place.right() - border + 1, place.top(), border, place.height())})
+            expectShows(band, kBorder, label, "the window's border does not show");
+    }
+    EXPECT_TRUE(heldInBackdrop(x(), guides_->id)) << "the guides left the backdrop";
+    XDestroyWindow(display, bordered);
+}
+
+// A window the window manager leaves alone put at the bottom of the stack on an otherwise bare
+// desktop (a desktop widget's, as conky draws): the guides show over it as over the desktop.
+TEST_F(OverOtherWindows, AWindowAtTheBottomOfTheStackLiesUnderTheGuides) {
+    ASSERT_TRUE(startTheGuides());
+    XDisplayHandle* display = x().display();
+    constexpr QRgb kWidget = 0xffd0c040;
+    const QRect place(40, 40, 300, 260);  // in the top left corner, where the rays are dense
+    ASSERT_FALSE(place.intersects(panelArea_));
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = kWidget & 0xffffff;
+    attributes.override_redirect = True;
+    const Window widget = XCreateWindow(display, x().root(), place.x(), place.y(), unsigned(place.width()),
+                                        unsigned(place.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWOverrideRedirect, &attributes);
+    XLowerWindow(display, widget);
+    XMapWindow(display, widget);
+    x().sync();
+    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(widget); }, 10s));
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    EXPECT_TRUE(x().isAbove(guides_->id, widget)) << "the window lies above the guides";
+    const QImage shot = expectShows(place, kWidget, "widget", "the window does not show under the guides");
+    EXPECT_GT(image::ink(shot, place, kWidget, 6), 100) << "the rays do not show over the window";
+    XDestroyWindow(display, widget);
 }
 
 // A new wallpaper while another program's window shows: the desktop around it shows the new one,

@@ -348,13 +348,14 @@ class SelectionWatcher {
   }
 
   // A window below the backdrop as its face shows it: where it lies on the screen (its border
-  // included), a picture on it in its own format clipped to its bounding shape, and what it has
-  // drawn since the face last showed it.
+  // included), a picture on it in its own format, its bounding shape, and what it has drawn since
+  // the face last showed it.
   struct Below {
     xcb_window_t window = XCB_NONE;
     QRect rect;      // screen pixels, the border included
     QPoint origin;   // the window's own top left (inside the border) on the screen
     xcb_render_picture_t picture = XCB_NONE;
+    xcb_xfixes_region_t shape = XCB_NONE;  // in the window's pixels (its border at negative ones)
     xcb_damage_damage_t damage = XCB_NONE;
     xcb_xfixes_region_t damaged = XCB_NONE;  // where the window drew, fetched once a turn
     bool drew = false;       // DAMAGE told of a drawing this turn
@@ -372,12 +373,14 @@ class SelectionWatcher {
     return 0;
   }
 
-  // The window's picture takes its bounding shape as its clip (its whole box when unshaped).
-  void clipToShape(const Below& b) {
-    const xcb_xfixes_region_t shape = xcb_generate_id(connection_);
-    xcb_xfixes_create_region_from_window(connection_, shape, b.window, XCB_SHAPE_SK_BOUNDING);
-    xcb_xfixes_set_picture_clip_region(connection_, b.picture, shape, 0, 0);
-    xcb_xfixes_destroy_region(connection_, shape);
+  // Takes the window's bounding shape anew (its whole box, border included, when unshaped). The
+  // face is clipped to it where it shows the window: a clip on the window's picture would not do,
+  // as the X server's software renderer leaves a source's clip aside, and outside its shape the
+  // window's picture holds what lay below it when it was made (the desktop as it was then).
+  void clipToShape(Below& b) {
+    if (b.shape) xcb_xfixes_destroy_region(connection_, b.shape);
+    b.shape = xcb_generate_id(connection_);
+    xcb_xfixes_create_region_from_window(connection_, b.shape, b.window, XCB_SHAPE_SK_BOUNDING);
   }
 
   void freeBelow(const Below& b) {
@@ -387,12 +390,13 @@ class SelectionWatcher {
       xcb_shape_select_input(connection_, b.window, 0);
     }
     xcb_xfixes_destroy_region(connection_, b.damaged);
+    xcb_xfixes_destroy_region(connection_, b.shape);
   }
 
   // Puts the backdrop, while it holds windows and can show what lies below it, just above the
   // topmost window of another program that the window manager keeps (not a menu or tooltip, which
-  // stay above it, nor one of the program's own), at the bottom when none shows; otherwise at the
-  // bottom. Its face then shows the windows below it, bottom to top: laid before the backdrop
+  // stay above it, nor one of the program's own), or of those it leaves alone below every window
+  // it keeps, at the bottom when none shows; otherwise at the bottom. Its face then shows the windows below it, bottom to top: laid before the backdrop
   // goes above them, so that the screen never shows the background where they were.
   void followWindowsBelow() {
     belowDue_ = false;
@@ -462,6 +466,15 @@ class SelectionWatcher {
       const Child& c = stack[std::size_t(i)];
       if (c.shows && c.managed && !isProgramsWindow(c.window)) target = i;
     }
+    // Other programs' windows the window manager leaves alone that lie below every window it keeps
+    // (a desktop widget put at the bottom) lie below the guides too, as they would without the
+    // backdrop; those above a kept window (menus, tooltips) stay above them.
+    for (int i = 0; i < top; ++i) {
+      const Child& c = stack[std::size_t(i)];
+      if (!c.shows) continue;
+      if (c.managed || isProgramsWindow(c.window)) break;
+      target = std::max(target, i);
+    }
     std::vector<Below> now;
     bool reordered = false;  // windows that stay below changed their order
     std::ptrdiff_t lastKept = -1;
@@ -477,10 +490,14 @@ class SelectionWatcher {
         if (b.rect != c.rect || b.origin != origin) {
           dirty |= b.rect;
           dirty |= c.rect;
-          const bool resized = b.rect.size() != c.rect.size();
+          // The clip is the bounding shape in the window's own pixels (its border at negative
+          // ones): resized, or its border widened or narrowed within the same outer size, the
+          // window has another.
+          const bool reshaped =
+              b.rect.size() != c.rect.size() || b.origin - b.rect.topLeft() != origin - c.rect.topLeft();
           b.rect = c.rect;
           b.origin = origin;
-          if (resized) clipToShape(b);
+          if (reshaped) clipToShape(b);
         }
         now.push_back(b);
         continue;
@@ -494,8 +511,9 @@ class SelectionWatcher {
       b.picture = xcb_generate_id(connection_);
       const std::uint32_t inferiors[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
       xcb_render_create_picture(connection_, b.picture, c.window, format, XCB_RENDER_CP_SUBWINDOW_MODE, inferiors);
-      clipToShape(b);
+      // (Told of its shape's changes before it is taken: none is missed between.)
       xcb_shape_select_input(connection_, c.window, 1);
+      clipToShape(b);
       b.damaged = xcb_generate_id(connection_);
       xcb_xfixes_create_region(connection_, b.damaged, 0, nullptr);
       // (Created before the window is laid: whatever it draws from now on is told.)
@@ -574,14 +592,19 @@ class SelectionWatcher {
                    std::uint16_t(r.height()));
     // The windows below the backdrop, bottom to top, as the X server shows a window whose picture is
     // kept apart: its pixels as they are (a 32-bit window's unblended), within its bounding shape.
+    bool clipped = false;
     for (const Below& b : below_) {
       const QRect part = r & b.rect;
       if (part.isEmpty()) continue;
       const QPoint from = part.topLeft() - b.origin;
+      xcb_xfixes_set_picture_clip_region(connection_, facePicture_, b.shape, std::int16_t(b.origin.x()),
+                                         std::int16_t(b.origin.y()));
+      clipped = true;
       xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, b.picture, XCB_NONE, facePicture_,
                            std::int16_t(from.x()), std::int16_t(from.y()), 0, 0, std::int16_t(part.x()),
                            std::int16_t(part.y()), std::uint16_t(part.width()), std::uint16_t(part.height()));
     }
+    if (clipped) xcb_xfixes_set_picture_clip_region(connection_, facePicture_, XCB_NONE, 0, 0);
     for (const Drawing& d : drawings_) {
       const QRect part = r & d.rect;
       if (part.isEmpty()) continue;
