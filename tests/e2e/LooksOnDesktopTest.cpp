@@ -1,0 +1,154 @@
+// The program's windows as the screen shows them, light and dark, on a small screen, a large one
+// and a large one at twice the scale: what a user reads there reads, and nothing keeps a look its
+// state no longer has.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/DesktopTest.h"
+#include "support/ContrastCheck.h"
+#include "platform/Json.h"
+#include "platform/Uuid.h"
+#include "presets/Document.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+
+namespace nw::e2e {
+namespace {
+
+constexpr QRgb kGreyDesktop = 0xff6e6e6e;
+
+struct LooksCase {
+    const char* name;
+    bool dark;
+    QSize screen;
+    double scale;
+};
+
+void PrintTo(const LooksCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopSchemeFile {
+public:
+    DesktopSchemeFile(DesktopSession& session, bool dark) : control_((session.folder() / "color-scheme").string()) {
+        QFile f(QString::fromStdString(control_));
+        if (f.open(QIODevice::WriteOnly)) f.write(dark ? "1\n" : "2\n");
+        f.close();
+        const std::string log = (session.folder() / "portal.log").string();
+        process_ = ChildProcess({{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_},
+                                 session.environment(), log});
+        session.x().waitUntil([&] {
+            QFile lf(QString::fromStdString(log));
+            return lf.open(QIODevice::ReadOnly) && lf.readAll().contains("ready");
+        }, 10s);
+    }
+
+private:
+    std::string control_;
+    ChildProcess process_;
+};
+
+void storeLongPresets(platform::UserDefaults& d) {
+    SettingsStore settings(&d);
+    const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+    std::vector<PresetListEntry> entries;
+    const char* names[] = {"Inking with a very long name that does not fit the row at all", "Sketch",
+                           "W", "Ünïcödé ÄÖÜ ßẞ ñ 漢字 кириллица"};
+    for (int i = 0; i < 24; ++i)
+        entries.push_back(PresetListEntry::preset(
+            {platform::Uuid::random(), i < 4 ? names[i] : "Preset " + std::to_string(i), snapshot}));
+    const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+    d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+}
+
+class Looks : public DesktopTest, public ::testing::WithParamInterface<LooksCase> {
+protected:
+    // A grey desktop in the case's light or dark appearance and screen, the program following it
+    // at the case's scale: the panel at the left with every section open over a long preset list.
+    NibwiseProcess& start() {
+        const LooksCase c = GetParam();
+        startDesktop({.screen = c.screen});
+        x().paintDesktop(kGreyDesktop);
+        scheme_ = std::make_unique<DesktopSchemeFile>(session(), c.dark);
+        NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+            d.setInteger("skinMode", 0);
+            d.setBool("powerEnabled", true);
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 0);
+            d.setStringArray("v4ExpandedSections", {"presets", "recordingPlayback", "smoothing", "pressureMapping",
+                                                    "modulation", "rulers", "perspective", "grids"});
+            storeLongPresets(d);
+        });
+        if (c.scale != 1) options.environment["QT_SCALE_FACTOR"] = std::to_string(c.scale);
+        return startNibwise(options);
+    }
+    // A place in a window, from its top left in points.
+    QPoint at(const QRect& window, int px, int py) const {
+        const double s = GetParam().scale;
+        return window.topLeft() + QPoint(int(px * s), int(py * s));
+    }
+
+    std::unique_ptr<DesktopSchemeFile> scheme_;
+};
+
+// Pixels of a destructive item's red in `area` (a red well above its green and blue).
+std::vector<QPoint> redPixels(const QImage& shot, const QRect& area) {
+    std::vector<QPoint> out;
+    const QRect r = area & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (qRed(c) - std::max(qGreen(c), qBlue(c)) > 60) out.emplace_back(x, y);
+        }
+    return out;
+}
+
+// A preset row's context menu: its red "Delete" reads on the menu (4.5:1, the body of its strokes),
+// and once the menu closed by Escape and the pointer went elsewhere, the row looks as it did before
+// the pointer came (its hover look and buttons stayed until the pointer came back to it).
+TEST_P(Looks, APresetRowsMenuReadsAndTheRowLetsGoOfTheHoverOnceItClosed) {
+    auto& nw = start();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect window = x().geometry(panel->id);
+    const QRect row(at(window, 30, 97), at(window, 250, 122));
+    x().movePointer(at(window, 60, 12));  // the header's title
+    const QImage rest = waitForStillScreen({}, 500ms, 15s, "rest");
+
+    x().click(at(window, 80, 110), 3);
+    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 40; });
+    ASSERT_TRUE(menu) << "no context menu";
+    const QImage withMenu = waitForStillScreen(menu->geometry, 300ms, 10s, "menu",
+                                               [&](const QImage& s) { return !redPixels(s, menu->geometry).empty(); });
+    const auto red = redPixels(withMenu, menu->geometry);
+    ASSERT_GT(red.size(), 20u) << "the menu shows no red item";
+    const QColor background(image::mostFrequentColour(withMenu, menu->geometry, 0));
+    std::vector<double> contrasts;
+    for (const QPoint& p : red) contrasts.push_back(test::contrastRatio(QColor(withMenu.pixel(p)), background));
+    std::sort(contrasts.begin(), contrasts.end(), std::greater<>());
+    EXPECT_GE(contrasts[contrasts.size() / 4], 4.5) << "\"Delete\" hardly reads on the menu";
+
+    // The hand goes on at once, while the menu is still closing.
+    x().pressKeys("Escape");
+    x().movePointer(at(window, 62, 13));
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s)) << "the menu stayed open";
+    const QImage after = waitForStillScreen({}, 500ms, 10s, "after");
+    EXPECT_LE(image::changed(after, rest, row), 5) << "the row keeps its hover look with the pointer gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Looks,
+    ::testing::Values(LooksCase{"Light1366", false, {1366, 768}, 1}, LooksCase{"Dark1366", true, {1366, 768}, 1},
+                      LooksCase{"Light1920", false, {1920, 1080}, 1}, LooksCase{"Dark1920", true, {1920, 1080}, 1},
+                      LooksCase{"Light1920x2", false, {1920, 1080}, 2}, LooksCase{"Dark1920x2", true, {1920, 1080}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nw::e2e
