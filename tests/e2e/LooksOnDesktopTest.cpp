@@ -11,15 +11,17 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
-#include "support/ContrastCheck.h"
+#include "e2e/support/ScreenReading.h"
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"
+#include "support/ContrastCheck.h"
 
 namespace nw::e2e {
 namespace {
@@ -34,26 +36,6 @@ struct LooksCase {
 };
 
 void PrintTo(const LooksCase& c, std::ostream* os) { *os << c.name; }
-
-class DesktopSchemeFile {
-public:
-    DesktopSchemeFile(DesktopSession& session, bool dark) : control_((session.folder() / "color-scheme").string()) {
-        QFile f(QString::fromStdString(control_));
-        if (f.open(QIODevice::WriteOnly)) f.write(dark ? "1\n" : "2\n");
-        f.close();
-        const std::string log = (session.folder() / "portal.log").string();
-        process_ = ChildProcess({{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_},
-                                 session.environment(), log});
-        session.x().waitUntil([&] {
-            QFile lf(QString::fromStdString(log));
-            return lf.open(QIODevice::ReadOnly) && lf.readAll().contains("ready");
-        }, 10s);
-    }
-
-private:
-    std::string control_;
-    ChildProcess process_;
-};
 
 void storeLongPresets(platform::UserDefaults& d) {
     SettingsStore settings(&d);
@@ -76,7 +58,9 @@ protected:
         const LooksCase c = GetParam();
         startDesktop({.screen = c.screen});
         x().paintDesktop(kGreyDesktop);
-        scheme_ = std::make_unique<DesktopSchemeFile>(session(), c.dark);
+        scheme_ = std::make_unique<DesktopScheme>(session(), c.dark);
+        EXPECT_TRUE(scheme_->ready()) << "the stand-in portal did not start";
+        marks_ = (session().folder() / "ink").string();
         NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
             d.setInteger("skinMode", 0);
             d.setBool("powerEnabled", true);
@@ -87,7 +71,18 @@ protected:
             storeLongPresets(d);
         });
         if (c.scale != 1) options.environment["QT_SCALE_FACTOR"] = std::to_string(c.scale);
+        options.environment["NW_INK_MARKS_DIR"] = marks_;
         return startNibwise(options);
+    }
+    std::string marksFile(const XWindowInfo& w) const { return marks_ + "/" + std::to_string(w.id) + ".json"; }
+    // The window's marks once they and the screen held still (the window painted as it now is).
+    QImage waitForStillMarks(const XWindowInfo& w, const std::string& label) {
+        QByteArray last;
+        return waitForStillScreen({}, 500ms, 15s, label, [&](const QImage&) {
+            QFile f(QString::fromStdString(marksFile(w)));
+            const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return !now.isEmpty() && std::exchange(last, now) == now;
+        });
     }
     // A place in a window, from its top left in points.
     QPoint at(const QRect& window, int px, int py) const {
@@ -95,7 +90,8 @@ protected:
         return window.topLeft() + QPoint(int(px * s), int(py * s));
     }
 
-    std::unique_ptr<DesktopSchemeFile> scheme_;
+    std::unique_ptr<DesktopScheme> scheme_;
+    std::string marks_;
 };
 
 // Pixels of a destructive item's red in `area` (a red well above its green and blue).
@@ -141,6 +137,35 @@ TEST_P(Looks, APresetRowsMenuReadsAndTheRowLetsGoOfTheHoverOnceItClosed) {
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s)) << "the menu stayed open";
     const QImage after = waitForStillScreen({}, 500ms, 10s, "after");
     EXPECT_LE(image::changed(after, rest, row), 5) << "the row keeps its hover look with the pointer gone";
+}
+
+// The panel with every section open over a long list of presets (names wider than a row, one of
+// a single letter, letters of several scripts), a row under the pointer and the preferences in
+// front: every text and glyph the program noted in their pictures reads on the screen (text 4.5:1,
+// glyphs 3:1), at the screen's size and scale.
+TEST_P(Looks, EveryTextAndGlyphOfThePanelAndThePreferencesReadsOnTheScreen) {
+    auto& nw = start();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect window = x().geometry(panel->id);
+    x().movePointer(at(window, 80, 110));  // the first row, with the long name
+    const auto read = [&](const QImage& shot, const XWindowInfo& w, std::size_t least) {
+        test::WindowPicture picture;
+        picture.image = shot;
+        picture.readings = readOnScreen(shot, marksFile(w), x().geometry(w.id), GetParam().scale);
+        EXPECT_GT(picture.readings.size(), least);
+        EXPECT_TRUE(test::isReadable(picture));
+        return picture;
+    };
+    const auto onPanel = read(waitForStillMarks(*panel, "panel"), *panel, 20u);
+    for (const char* what : {"Presets", "Sketch", "W", "Recording / Playback"})
+        EXPECT_NE(test::findReading(onPanel, what), nullptr) << what;
+
+    x().click(at(window, 175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const QImage shot = waitForStillMarks(*prefs, "preferences");
+    read(shot, *prefs, 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
