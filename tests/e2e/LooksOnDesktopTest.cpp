@@ -26,6 +26,7 @@
 namespace nw::e2e {
 namespace {
 
+// A grey desktop: what shows through the panel's translucent material brings no colour of its own.
 constexpr QRgb kGreyDesktop = 0xff6e6e6e;
 
 struct LooksCase {
@@ -37,6 +38,8 @@ struct LooksCase {
 
 void PrintTo(const LooksCase& c, std::ostream* os) { *os << c.name; }
 
+// 24 presets before the program starts: a name wider than a row, one of a single letter, one in
+// several scripts, then plain ones that fill the list past its height.
 void storeLongPresets(platform::UserDefaults& d) {
     SettingsStore settings(&d);
     const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
