@@ -21,6 +21,7 @@
 #include <QJsonObject>
 
 #include "e2e/support/DesktopTest.h"
+#include "e2e/support/ScreenReading.h"
 #include "support/ContrastCheck.h"
 
 namespace nw::e2e {
@@ -156,33 +157,6 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, PowerOnScreen,
 
 // ---- Contrast on the screen ----------------------------------------------------------------------
 
-// The places the program noted in a window's last picture (NW_INK_MARKS_DIR), read on the screen:
-// each place moved to where the window stands on it.
-std::vector<test::InkReading> readOnScreen(const QImage& shot, const std::string& marksFile, const QRect& window) {
-    std::vector<test::InkReading> readings;
-    QFile file(QString::fromStdString(marksFile));
-    if (!file.open(QIODevice::ReadOnly)) return readings;
-    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
-        const QJsonObject m = v.toObject();
-        const QString role = m["role"].toString();
-        const auto inkRole = role == "text" ? platform::InkRole::text
-                             : role == "faintText" ? platform::InkRole::faintText
-                             : role == "glyph" ? platform::InkRole::glyph : platform::InkRole::absent;
-        const std::string what = m["what"].toString().toStdString();
-        if (inkRole == platform::InkRole::absent) {
-            test::InkReading absent;
-            absent.role = inkRole;
-            absent.what = what;
-            readings.push_back(absent);
-            continue;
-        }
-        const QRectF local(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble());
-        const QRect place = local.toAlignedRect().translated(window.topLeft()) & window & shot.rect();
-        if (!place.isEmpty()) readings.push_back(test::readInk(shot, place, inkRole, what));
-    }
-    return readings;
-}
-
 struct ScreenCase {
     const char* name;
     bool startsDark;
@@ -190,37 +164,6 @@ struct ScreenCase {
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
-
-// The desktop's light or dark preference, from a stand-in settings portal on the case's bus.
-class DesktopScheme {
-public:
-    // `answerAfter`: the portal answers each question only that long after it came.
-    DesktopScheme(DesktopSession& session, bool dark, std::chrono::milliseconds answerAfter = 0ms)
-        : control_((session.folder() / "color-scheme").string()) {
-        set(dark);
-        const std::string log = (session.folder() / "portal.log").string();
-        std::vector<std::string> argv{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_};
-        if (answerAfter > 0ms) argv.push_back(std::to_string(answerAfter.count()));
-        process_ = ChildProcess({argv, session.environment(), log});
-        ready_ = session.x().waitUntil([&] {
-            QFile f(QString::fromStdString(log));
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains("ready");
-        }, 10s);
-    }
-    bool ready() const { return ready_; }
-    // The desktop switches: the portal announces it.
-    void set(bool dark) {
-        QFile f(QString::fromStdString(control_ + ".new"));
-        if (f.open(QIODevice::WriteOnly)) f.write(dark ? "1\n" : "2\n");
-        f.close();
-        std::rename((control_ + ".new").c_str(), control_.c_str());
-    }
-
-private:
-    std::string control_;
-    ChildProcess process_;
-    bool ready_ = false;
-};
 
 class ContrastOnScreen : public DesktopTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:

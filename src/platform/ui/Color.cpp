@@ -47,8 +47,10 @@ Color Color::clear() { return gray(0, 0); }
 Color Color::black() { return gray(0, 1); }
 Color Color::white() { return gray(1, 1); }
 Color Color::red() { return sRGB(1, 0, 0, 1); }
+// Deep enough in the light appearance and light enough in the dark one that a menu's "Delete" keeps
+// 4.5:1 on the menu's background (the usual system reds read 3.6:1 on a white menu).
 Color Color::systemRed() {
-  return dynamic(sRGB(1.0, 0.231, 0.188), sRGB(1.0, 0.271, 0.227), "systemRed");
+  return dynamic(sRGB(0.80, 0.0, 0.08), sRGB(1.0, 0.43, 0.39), "systemRed");
 }
 Color Color::systemBlue() {
   return dynamic(sRGB(0.0, 0.478, 1.0), sRGB(0.039, 0.518, 1.0), "systemBlue");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -23,8 +24,16 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
         // Held back while a button was down or a pop-up was open: now.
-        if (type == QEvent::MouseButtonRelease || (type == QEvent::Hide && isPopUp(watched))) {
-            if (!pending_.empty()) post();
+        if (type == QEvent::MouseButtonRelease) {
+            if (!pending_.empty() || afterPopUp_) post();
+            return false;
+        }
+        // A pop-up that closes on a key (Escape, Return) with the pointer moved on meanwhile: Qt
+        // tells the widget the pointer is over now that it entered, but never tells the one the
+        // pop-up was opened on that the pointer left it, and a list row kept its hover look.
+        if (type == QEvent::Hide && isPopUp(watched)) {
+            afterPopUp_ = true;
+            post();
             return false;
         }
         if (type != QEvent::Move && type != QEvent::Resize) return false;
@@ -61,6 +70,10 @@ private:
             return;
         const auto windows = std::exchange(pending_, {});
         std::optional<QPoint> global;
+        if (std::exchange(afterPopUp_, false)) {
+            global = QCursor::pos();  // one question to the server
+            leaveWhereThePointerIsNot(*global);
+        }
         for (const QPointer<QWidget>& window : windows) {
             if (!window || !window->isVisible() || !window->underMouse()) continue;
             QWindow* handle = window->windowHandle();
@@ -74,8 +87,36 @@ private:
         }
     }
 
+    // Tells each widget that still holds the pointer as under it, while the pointer is elsewhere,
+    // that it left: the deepest first, as Qt does.
+    static void leaveWhereThePointerIsNot(QPoint global) {
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || isPopUp(window)) continue;
+            auto stale = [&](QWidget* w) {
+                return w->testAttribute(Qt::WA_UnderMouse) && !w->rect().contains(w->mapFromGlobal(global));
+            };
+            const auto children = window->findChildren<QWidget*>();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (stale(*it)) left.emplace_back(*it);
+            if (stale(window)) left.emplace_back(window);
+        }
+        for (const QPointer<QWidget>& w : left) {
+            if (!w) continue;  // gone with a widget left before it
+            w->setAttribute(Qt::WA_UnderMouse, false);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(w, &leave);
+            if (w && w->testAttribute(Qt::WA_Hover)) {
+                const QPointF local = w->mapFromGlobal(QPointF(global));
+                QHoverEvent hoverLeave(QEvent::HoverLeave, local, QPointF(global), local);
+                QCoreApplication::sendEvent(w, &hoverLeave);
+            }
+        }
+    }
+
     std::vector<QPointer<QWidget>> pending_;
     bool posted_ = false;
+    bool afterPopUp_ = false;  // a pop-up closed since the last turn
 };
 
 }  // namespace
