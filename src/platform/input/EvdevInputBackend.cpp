@@ -435,22 +435,65 @@ void EvdevInputBackend::takeOver() {
             InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
         Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
                    " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
-    } else if (!io_.grab(fd_, true)) {
+    } else if (errno = 0; !io_.grab(fd_, true)) {
+        // Whoever holds the grab gets the pen from the tablet: our virtual pen would give it twice.
+        const int why = errno;
         writer_.reset();
-        Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt — wird nur gelesen, nicht gefiltert");
+        if (!std::exchange(heldElsewhere_, true))
+            Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt" +
+                       (why != 0 ? " (" + std::string(std::strerror(why)) + ")" : std::string()) +
+                       " — wird nur gelesen, nicht gefiltert: die Anwendungen bekommen den Stift von diesem "
+                       "Programm; übernommen, sobald es das Tablet loslässt");
+        watchHeldNode();
     } else {
+        heldElsewhere_ = heldNodeSeenFree_ = false;
+        heldCheck_.cancel();
         grabbed_ = true;
     }
 }
 
-void EvdevInputBackend::takeOverOnceAway() {
+bool EvdevInputBackend::takeOverAgain() {
     takeOverPending_ = false;
     const bool refused = uinputRefused_;
     takeOver();
-    if (!writer_) return;  // said by takeOver()
+    if (!writer_) return false;  // said by takeOver()
     if (refused) InputDeviceAccess::noteGranted();
     place();
-    Log::info("[Input] Stift hat das Tablet verlassen — " + path_ + " übernommen");
+    return true;
+}
+
+void EvdevInputBackend::takeOverOnceAway() {
+    if (takeOverAgain()) Log::info("[Input] Stift hat das Tablet verlassen — " + path_ + " übernommen");
+}
+
+void EvdevInputBackend::watchHeldNode(double after) {
+    heldCheck_.cancel();
+    heldCheck_ = MainQueue::asyncAfter(after, [this] { heldNodeCheck(); });
+}
+
+void EvdevInputBackend::heldNodeCheck() {
+    heldCheck_ = {};
+    if (fd_ < 0 || grabbed_ || !heldElsewhere_) return;
+    if (!io_.isFree(fd_)) {
+        heldNodeSeenFree_ = false;
+        return watchHeldNode();
+    }
+    // Taken at the next look that finds it free still, half a look later than the others: the
+    // hidraw road watches the same node on the same beat (its seize refused), and our grab
+    // before its look would be another program's to it, the tablet never seized again.
+    if (!std::exchange(heldNodeSeenFree_, true)) return watchHeldNode(1.5 * EvdevIo::kHeldElsewhereRetry);
+    heldNodeSeenFree_ = false;
+    heldElsewhere_ = false;
+    // Nothing reached us while the other program held the node: where the pen is now is read
+    // from the node, so that a tool near the tablet is not taken from the applications.
+    if (EvdevDeviceState now; io_.readState(fd_, now)) (void)decoder_.resync(now);
+    const std::string freed = "[Input] " + path_ + " vom anderen Programm losgelassen";
+    if (toolNear() || takeOverHeld_) {
+        takeOverPending_ = true;  // taken as a tablet whose pen was near it when it was taken up
+        Log::info(freed + (takeOverHeld_ ? std::string() : " — übernommen, sobald der Stift das Tablet verlassen hat"));
+        return;
+    }
+    if (takeOverAgain()) Log::info(freed + " — übernommen");
 }
 
 void EvdevInputBackend::place() {
@@ -541,6 +584,8 @@ void EvdevInputBackend::closeTablet(bool removed) {
     io_.closeNode(fd_);
     fd_ = -1;
     takeOverPending_ = false;
+    heldElsewhere_ = heldNodeSeenFree_ = false;
+    heldCheck_.cancel();
     Log::info("[Input] Tablet " + path_ + (removed ? " entfernt" : " freigegeben"));
     path_.clear();
     state_ = State::waitingForTablet;

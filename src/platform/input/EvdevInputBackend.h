@@ -19,7 +19,8 @@
 // A node that may not be opened is reported (InputDeviceAccess) with the udev rule that grants
 // it; the backend then waits for the rights instead of simulating a pen. A node plugged in a
 // moment ago is not refused yet: udev sets its rights just after the kernel made it. Without /dev/uinput
-// the tablet is read but not grabbed, so applications keep the unfiltered pen.
+// the tablet is read but not grabbed, so applications keep the unfiltered pen; so it is while
+// another program holds the node grabbed, until that program lets go of it.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -162,6 +163,12 @@ private:
     bool toolNear() const { return decoder_.penTool() != 0 || decoder_.isPuckInProximity(); }
     // The take-over put off while a tool was near the tablet, now that it has left.
     void takeOverOnceAway();
+    // takeOver() for a tablet only read until now; answers whether it was taken.
+    bool takeOverAgain();
+    // Looks every EvdevIo::kHeldElsewhereRetry whether the program that holds the node let go of
+    // it, and then takes the tablet over (once its tool has left it).
+    void watchHeldNode(double after = EvdevIo::kHeldElsewhereRetry);
+    void heldNodeCheck();
     // Posts the pen's lift and departure to the taps, where the last sample left it.
     void liftThroughTaps();
     void postSample(const PenSample& sample, std::uint64_t timestamp);
@@ -210,6 +217,12 @@ private:
     // read until its tool has left it, and taken over at that moment.
     bool takeOverPending_ = false;
     bool takeOverHeld_ = false;  // see setTakeOverHeld
+    // Another program holds the node grabbed: it gets the pen from the tablet, and a virtual pen of
+    // ours would give it to the applications a second time. The tablet is only read (said once
+    // until the node is free again) and taken over once that program lets go of it.
+    bool heldElsewhere_ = false;
+    bool heldNodeSeenFree_ = false;  // free at the last look: taken at the next
+    DispatchWorkItem heldCheck_;
     DispatchWorkItem recheck_;
     DispatchWorkItem moreIntake_;  // the rest of a node's events past the budget, read on the main thread
     int inotify_ = -1;

@@ -60,6 +60,15 @@ public:
     virtual bool readState(int fd, EvdevDeviceState& state) = 0;
     // Exclusive use: no other reader gets the node's events while grabbed.
     virtual bool grab(int fd, bool grabbed) = 0;
+    // Whether no other descriptor holds the node grabbed (another tablet driver, a remote
+    // desktop): a grab is the one question the kernel answers about it, let go of at once.
+    bool isFree(int fd) {
+        if (!grab(fd, true)) return false;
+        grab(fd, false);
+        return true;
+    }
+    // How often a node another program holds grabbed is looked at again (seconds).
+    static constexpr double kHeldElsewhereRetry = 1.0;
 
     // A uinput device with the name, ids, keys, axes (ranges, resolution) and properties of
     // `like`; answers its descriptor (events are written to it) or -errno.

@@ -689,6 +689,96 @@ TEST_F(EvdevBackend, WithoutUinputOrWithTheTabletTakenTheTabletIsReadButLeftToTh
     }
 }
 
+// Another program holding the tablet's node grabbed (another tablet driver, a remote desktop)
+// gets the pen from it: the tablet is only read, with no virtual pen that would give the pen to
+// the applications a second time, and that is said once however long it lasts. The node is looked
+// at again every second; once the program lets go, the tablet is taken over - after its pen has
+// left it when the pen is near then, and with a new line when the program takes it back first.
+TEST_F(EvdevBackend, ATabletAnotherProgramHoldsIsOnlyReadAndTakenOverOnceItLetsGo) {
+    const char* const held = "ist von einem anderen Programm belegt";
+    for (const bool penNearAtRelease : {false, true}) {
+        SCOPED_TRACE(penNearAtRelease ? "the pen near the tablet when it is let go of" : "the pen away");
+        const std::string path = dir + (penNearAtRelease ? "/event21" : "/event20");
+        auto& tablet = node(std::filesystem::path(path).filename(), recording.info);
+        const int other = io.openNode(path);
+        ASSERT_TRUE(io.grab(other, true));
+        LogCapture log;
+        const std::size_t pens = io.uinputDevices().size();
+        auto* backend = start();
+        ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_FALSE(backend->isGrabbed());
+        EXPECT_EQ(backend->pen(), nullptr);
+        EXPECT_TRUE(std::all_of(io.uinputDevices().begin() + static_cast<std::ptrdiff_t>(pens), io.uinputDevices().end(),
+                                [](const auto& pen) { return pen.destroyed; }))
+            << "no virtual pen beside the other program's";
+        for (int second = 0; second < 3; ++second) clock.advance(EvdevIo::kHeldElsewhereRetry);
+        EXPECT_FALSE(backend->isGrabbed());
+        EXPECT_EQ(log.count(held), 1u) << "said once, not at every look";
+
+        if (penNearAtRelease) {
+            tablet.initial.keysDown.set(BTN_TOOL_PEN);
+            tablet.initial.axisValues[ABS_X] = 6000;
+            tablet.initial.axisValues[ABS_Y] = 3000;
+        }
+        // Found free at one look and taken at the next, so that the hidraw road's look at the node
+        // on the same beat finds it free too.
+        const auto letGo = [&] {
+            ASSERT_TRUE(io.grab(other, false));
+            clock.advance(EvdevIo::kHeldElsewhereRetry);
+            EXPECT_FALSE(io.node(path).grabbed) << "the look lets go of the node at once";
+            clock.advance(1.5 * EvdevIo::kHeldElsewhereRetry);
+        };
+        letGo();
+        if (penNearAtRelease) {
+            EXPECT_FALSE(backend->isGrabbed()) << "a grab now would leave the pen in proximity in the applications";
+            EXPECT_FALSE(io.node(path).grabbed);
+            EXPECT_TRUE(log.contains("sobald der Stift das Tablet verlassen hat"));
+            // The other program takes it back before the pen leaves: a new episode, said anew.
+            ASSERT_TRUE(io.grab(other, true));
+            io.send(path, {evdevEvent(EV_KEY, BTN_TOOL_PEN, 0), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+            backend->readAvailable();
+            EXPECT_FALSE(backend->isGrabbed());
+            EXPECT_EQ(log.count(held), 2u);
+            letGo();
+        }
+        ASSERT_TRUE(backend->isGrabbed());
+        EXPECT_TRUE(io.node(path).grabbed);
+        ASSERT_NE(backend->pen(), nullptr);
+        EXPECT_TRUE(log.contains("vom anderen Programm losgelassen"));
+        EXPECT_FALSE(io.grab(other, true)) << "the program holds the tablet now";
+
+        io.takeFrames();
+        io.send(path, frames(0, 4));
+        backend->readAvailable();
+        EXPECT_FALSE(io.takeFrames().empty()) << "the pen goes out through the virtual pen";
+        const int grabs = io.node(path).grabCount;
+        clock.advance(3 * EvdevIo::kHeldElsewhereRetry);
+        EXPECT_EQ(io.node(path).grabCount, grabs) << "no more looks once taken";
+        system.setBackend(nullptr);
+        io.closeNode(other);
+        std::filesystem::remove(path);
+    }
+}
+
+// Unplugged while another program holds it: the looks end with the tablet.
+TEST_F(EvdevBackend, ATabletHeldElsewhereThatIsUnpluggedIsNoLongerLookedAt) {
+    node("event3", recording.info);
+    const int other = io.openNode(dir + "/event3");
+    ASSERT_TRUE(io.grab(other, true));
+    auto* backend = start();
+    ASSERT_FALSE(backend->isGrabbed());
+    const int opens = io.node(dir + "/event3").opens, grabs = io.node(dir + "/event3").grabCount;
+    io.unplug(dir + "/event3");
+    std::filesystem::remove(dir + "/event3");
+    backend->readAvailable();
+    ASSERT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+    ASSERT_TRUE(io.grab(other, false));
+    clock.advance(3 * EvdevIo::kHeldElsewhereRetry);
+    EXPECT_EQ(io.node(dir + "/event3").opens, opens);
+    EXPECT_EQ(io.node(dir + "/event3").grabCount, grabs);
+    io.closeNode(other);
+}
+
 TEST_F(EvdevBackend, SideButtonsPassStraightThrough) {
     node("event3", recording.info);
     auto* backend = start();
