@@ -170,6 +170,15 @@ class WindowWidget final : public QWidget {
     followPointerOverMovingWidgets();
   }
   void detach() { owner_ = nullptr; }
+  // Every Tab of the window's controls ends here (each widget asks its parent) unless a control
+  // takes Tab itself.
+  bool focusNextPrevChild(bool next) override {
+    if (!owner_) return QWidget::focusNextPrevChild(next);
+    const bool walking = std::exchange(owner_->walkingFocus_, true);
+    const bool moved = QWidget::focusNextPrevChild(next);
+    if (owner_) owner_->walkingFocus_ = walking;
+    return moved;
+  }
   void exposed() {
     if (owner_) owner_->exposedByWindowSystem();
   }
@@ -1877,6 +1886,10 @@ void Window::focusObjectChanged(QObject* object) {
   // its fields is edited: the typed keys are meant for the field.
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
   if (!takesTypedText(object)) {
+    // Tab went on from a field to another of the panel's controls (a switch, a slider): the user
+    // walks the panel by the keyboard, which stays with it until they click elsewhere.
+    auto* control = qobject_cast<QWidget*>(object);
+    if (walkingFocus_ && editingText_ && control && control->window() == qt_.get()) return;
     editingText_ = false;
     applyAcceptsFocus();
     return returnKeyboard();

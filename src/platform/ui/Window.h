@@ -479,6 +479,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // A field of a non-activating panel is being edited: only then does it take the keyboard focus
   // from the window system.
   bool editingText_ = false;
+  // Tab or Shift+Tab is moving the keyboard focus on to the next control: one reached from a field
+  // of a non-activating panel keeps the keyboard in the panel (see focusObjectChanged).
+  bool walkingFocus_ = false;
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
   // X11: the keep-above state is the program's to tell the window manager once the native window
