@@ -51,6 +51,13 @@ void PanelToggle::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(knob.translated(0, 0.5), 6.5, 6.5);
     p.setBrush(Qt::white);
     p.drawRoundedRect(knob, 6.5, 6.5);
+    if (hasFocus()) {
+        // A white line inside the ring parts it from the switch: on the accent of a switch that is
+        // on, the ring alone would not show.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRoundedRect(QRectF(0, 0, 36, 16).adjusted(2.5, 2.5, -2.5, -2.5), 5.5, 5.5);
+    }
     p.end();
     platform::paintFocusRingIfFocused(*this);
 }

@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/BezierPath.h"
@@ -604,11 +603,7 @@ void View::passKeyboardFocus(bool forward) {
     if (!w || w == from) return;
     if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() &&
         w->window() == from->window()) {
-      Window* window = window_;
-      const bool walking = window && std::exchange(window->walkingFocus_, true);
-      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      if (window) window->walkingFocus_ = walking;
-      return;
+      return Window::focusAsTabWould(*w, forward);
     }
   }
 }

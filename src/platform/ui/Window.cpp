@@ -171,7 +171,7 @@ class WindowWidget final : public QWidget {
   }
   void detach() { owner_ = nullptr; }
   // Every Tab of the window's controls ends here (each widget asks its parent) unless a control
-  // takes Tab itself.
+  // takes Tab itself; so does the move of the focus away from a control being hidden.
   bool focusNextPrevChild(bool next) override {
     if (!owner_) return QWidget::focusNextPrevChild(next);
     const bool walking = std::exchange(owner_->walkingFocus_, true);
@@ -1879,6 +1879,15 @@ void Window::followFocusObject() {
   QObject::connect(handle, &QWindow::focusObjectChanged, qt_.get(), [this, life](QObject* object) {
     if (!life.expired()) focusObjectChanged(object);
   });
+}
+
+void Window::focusAsTabWould(QWidget& control, bool forward) {
+  Window* owner = nullptr;
+  for (Window* w : windows())
+    if (w->qt_.get() == control.window()) owner = w;
+  const bool walking = owner && std::exchange(owner->walkingFocus_, true);
+  control.setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  if (owner) owner->walkingFocus_ = walking;
 }
 
 void Window::focusObjectChanged(QObject* object) {
