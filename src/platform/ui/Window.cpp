@@ -171,9 +171,11 @@ class WindowWidget final : public QWidget {
   }
   void detach() { owner_ = nullptr; }
   // Every Tab of the window's controls ends here (each widget asks its parent) unless a control
-  // takes Tab itself; so does the move of the focus away from a control being hidden.
+  // takes Tab itself. So does Qt's move of the focus away from a control being hidden, which is
+  // no walk of the user's: a field that goes away gives the keyboard back as before.
   bool focusNextPrevChild(bool next) override {
-    if (!owner_) return QWidget::focusNextPrevChild(next);
+    const QWidget* focused = QApplication::focusWidget();
+    if (!owner_ || (focused && !focused->isVisible())) return QWidget::focusNextPrevChild(next);
     const bool walking = std::exchange(owner_->walkingFocus_, true);
     const bool moved = QWidget::focusNextPrevChild(next);
     if (owner_) owner_->walkingFocus_ = walking;
