@@ -78,6 +78,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::generalSections() {
     auto* slider = new PanelSlider(PanelBinding<double>{[this] { return settings_.v4HoverExpandDelay(); },
                                                    [this](double v) { settings_.setV4HoverExpandDelay(v); }},
                                    {0.2, 1.5}, true, true);
+    slider->setKeySteps({0.1, 0.5});  // the tenths of a second the value shows
     c.hoverDelaySlider = slider;
     c.hoverDelayValue = prefs::text("", Font::monospacedDigitSystem(11), Color::secondaryLabelColor(), false, 34);
     c.hoverDelayValue->setAlignment(TextAlignment::right);

@@ -190,6 +190,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::colorGroup(const std::s
     auto colorRow = prefs::line({prefs::text(label, prefs::calloutFont(), Color::labelColor(), false, kUILabelWidth), well,
                                  std::make_shared<Spacer>()});
     auto* s = new PanelSlider(PanelBinding<double>{getOpacity, [setOpacity](double v) { setOpacity(v); }}, {0.1, 1.0}, true, true);
+    s->setKeySteps({0.01, 0.1});  // the percent the value shows
     slider = s;
     value = prefs::text("", Font::monospacedDigitSystem(11), Color::secondaryLabelColor(), false, 34);
     value->setAlignment(TextAlignment::right);

@@ -494,8 +494,9 @@ TEST_P(ContrastOfOtherWindowsOnScreen, TheApplicationListsButtonsShowTheKeyboard
 
 
 // The header's "Website" and "Check for Updates", the first controls after the tabs, its two
-// checkboxes, the Options tab's first checkbox and its "Appearance" and "Rays" pop-up buttons show
-// the keyboard by the same ring,
+// checkboxes, the Options tab's first checkbox, its hover delay's slider, its "Appearance" pop-up
+// button, the indicator's colour well and opacity slider and the "Rays" pop-up button show the
+// keyboard by the same ring,
 // 3:1 or more against what the control showed without it, in either appearance (the style's own
 // marks stood out by 1.2:1 on a bordered button and a pop-up button in the light one, 1.4:1 on a
 // checkbox).
@@ -523,8 +524,11 @@ TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesButtonsCheckboxesAndPopUpsS
         {"Automatically check for updates", around({337, 121}, {202, 18}), QSize(190, 14), 1},
         {"Include beta versions", around({337, 147}, {142, 18}), QSize(130, 14), 1},
         {"Launch on Startup", around({20, 256}, {135, 19}), QSize(120, 15), 1},
+        {"Hover Delay", around({106, 421}, {150, 24}), QSize(140, 20), 4},
         {"Appearance", around({419, 256}, {75, 22}), QSize(65, 18), 12},
-        {"Rays", around({419, 594}, {80, 24}), QSize(70, 20), 4},
+        {"Indicator", around({419, 332}, {32, 24}), QSize(30, 22), 1},
+        {"Indicator Opacity", around({419, 361}, {140, 24}), QSize(130, 20), 1},
+        {"Rays", around({419, 594}, {80, 24}), QSize(70, 20), 6},
     };
     const QRect* previous = nullptr;
     for (const auto& control : controls) {

@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -380,6 +381,65 @@ TEST_F(Keyboard, AfterATabSwitchTabAndShiftTabWalkThroughTheNewTabsControls) {
     const QRect add(geometry.topLeft() + QPoint(595, 323), QSize(24, 24));
     ASSERT_TRUE(pressUntilChanged("Tab", applications, add)) << "Tab never reached the list's \"+\"";
     expectTabWalksAfterSwitching("the list's \"+\"");
+}
+
+// The Options tab by the keyboard alone: Tab reaches the hover delay's slider, whose arrows, End
+// and Home store the delay in tenths of a second; then the indicator's colour well, whose Space
+// opens the colour chooser (Escape closes it), and its opacity slider, whose Page Down stores ten
+// percent less.
+TEST_F(Keyboard, TabReachesTheSlidersAndColourWellsOfTheOptionsAndTheKeysWorkThem) {
+    startDesktop({.compositor = false});
+    const Started started = startWithPreferences();
+    ASSERT_TRUE(started.panel && started.prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == started.prefs->id; }, 5s));
+    NibwiseProcess& nw = *started.nw;
+    const QRect geometry = x().geometry(started.prefs->id);
+    const QImage opened = waitForStillScreen(geometry, 300ms, 5s, "options");
+    // Controls of the Options tab, from the window's top left.
+    const auto at = [&](QPoint place, QSize size) { return QRect(geometry.topLeft() + place, size); };
+    const QRect hoverDelay = at({106, 421}, {150, 24}), indicatorWell = at({419, 332}, {32, 24}),
+                indicatorOpacity = at({419, 361}, {140, 24});
+    // Tab until the control shows the ring (it looks otherwise than when the window opened).
+    const auto tabTo = [&](const QRect& control, int presses) {
+        const auto ringed = [&](const QImage& s) { return image::changed(s, opened, control) > 30; };
+        for (int i = 0; i < presses; ++i) {
+            x().pressKeys("Tab");
+            if (ringed(waitForScreen(ringed, 700ms))) return true;
+        }
+        return false;
+    };
+    const auto stored = [&](const char* key, double expected) {
+        x().waitUntil([&] { return std::abs(nw.storedDefaults().doubleForKey(key) - expected) < 1e-9; }, 5s);
+        return nw.storedDefaults().doubleForKey(key);
+    };
+
+    ASSERT_TRUE(tabTo(hoverDelay, 20)) << "Tab never reached the hover delay's slider";
+    for (const char* key : {"Right", "Right"}) x().pressKeys(key);
+    EXPECT_NEAR(stored("v4HoverExpandDelay", 0.8), 0.8, 1e-9) << "two Right arrows from 0.6 s";
+    x().pressKeys("End");
+    EXPECT_NEAR(stored("v4HoverExpandDelay", 1.5), 1.5, 1e-9) << "End";
+    x().pressKeys("Home");
+    EXPECT_NEAR(stored("v4HoverExpandDelay", 0.2), 0.2, 1e-9) << "Home";
+
+    ASSERT_TRUE(tabTo(indicatorWell, 15)) << "Tab never reached the indicator's colour well";
+    const auto chooserShown = [&] {
+        return nw.waitForWindow([](const XWindowInfo& w) { return w.title == "Colors" && w.viewable; }, 100ms).has_value();
+    };
+    x().pressKeys("space");
+    ASSERT_TRUE(x().waitUntil(chooserShown, 5s)) << "Space on the colour well opened no colour chooser";
+    // The chooser takes the keyboard (its fields are worked by keys too); Escape closes it and the
+    // keyboard goes back to the well.
+    EXPECT_TRUE(x().waitUntil([&] { return x().activeWindow() != started.prefs->id; }, 5s));
+    screenshot("chooser");
+    x().pressKeys("Escape");
+    EXPECT_TRUE(x().waitUntil([&] { return !chooserShown(); }, 5s)) << "Escape left the colour chooser open";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == started.prefs->id; }, 5s))
+        << "the keyboard did not come back to the preferences";
+
+    ASSERT_TRUE(tabTo(indicatorOpacity, 3)) << "Tab never reached the indicator's opacity slider";
+    x().pressKeys("Next");  // Page Down
+    EXPECT_NEAR(stored("indicatorAlpha", 0.9), 0.9, 1e-9) << "Page Down from 100 %";
+    screenshot("moved");
 }
 
 // A window opened with the mouse has no control chosen for the keyboard: Space or Return pressed

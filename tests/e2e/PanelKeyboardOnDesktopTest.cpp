@@ -219,6 +219,67 @@ TEST_F(PanelKeyboard, AClickOnAnotherPresetRowEndsTheRenameUnderWayWithTheNameTy
     EXPECT_EQ(firstTitle(), "Graphite") << "the click on the other row left the rename open";
 }
 
+// From a field of the panel, Tab and Shift+Tab walk the panel's other controls while another
+// program is in front: the rulers' magnet slider, whose Left arrow and Home store its strength, and
+// the header's switch, whose Space turns the power on. The panel keeps the keyboard all the while,
+// the program in front receives none of the keys, and a click on it takes the keyboard back.
+TEST_F(PanelKeyboard, TabWalksFromAFieldToThePanelsSliderAndSwitchWhichTheKeysWork) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(500, 100, 600, 500));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 100);
+        d.setStringArray("v4ExpandedSections", {"rulers", "grids"});
+        d.setBool("gridEnabled", true);
+        d.setBool("rulersToggle", true);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    const QImage shown = waitForPanel(panel->geometry, "shown");
+    // Places in the panel, from its top left: the grid's size field, the rulers' magnet slider, the
+    // header's switch.
+    const QPoint corner = panel->geometry.topLeft();
+    const QRect slider(corner + QPoint(35, 326), QSize(165, 26)), powerSwitch(corner + QPoint(8, 12), QSize(44, 22));
+    x().click(corner + QPoint(108, 569));
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+        << "the panel did not take the keyboard for the number";
+    // Shift+Tab until the control shows the ring.
+    const auto backTo = [&](const QRect& control) {
+        const auto ringed = [&](const QImage& s) { return image::changed(s, shown, control) > 30; };
+        for (int i = 0; i < 8; ++i) {
+            x().pressKeys("shift+Tab");
+            if (ringed(waitForScreen(ringed, 700ms))) return true;
+        }
+        return false;
+    };
+    const auto stored = [&](const char* key, double expected) {
+        x().waitUntil([&] { return nw.storedDefaults().doubleForKey(key) == expected; }, 5s);
+        return nw.storedDefaults().doubleForKey(key);
+    };
+
+    ASSERT_TRUE(backTo(slider)) << "Shift+Tab never reached the magnet slider";
+    screenshot("slider");
+    x().pressKeys("Left");
+    EXPECT_NEAR(stored("rulersMagnetSlider", 0.99), 0.99, 1e-9) << "Left from full strength";
+    x().pressKeys("Home");
+    EXPECT_EQ(stored("rulersMagnetSlider", 0), 0) << "Home";
+    EXPECT_TRUE(x().isInside(x().inputFocus(), panel->id)) << "the panel gave the keyboard away on the slider";
+
+    ASSERT_TRUE(backTo(powerSwitch)) << "Shift+Tab never reached the header's switch";
+    x().pressKeys("space");
+    x().waitUntil([&] { return nw.storedDefaults().boolForKey("powerEnabled"); }, 5s);
+    screenshot("switched");
+    EXPECT_TRUE(nw.storedDefaults().boolForKey("powerEnabled")) << "Space on the switch did not turn the power on";
+    EXPECT_TRUE(x().isInside(x().inputFocus(), panel->id)) << "the panel gave the keyboard away on the switch";
+    EXPECT_EQ(other.typedText(), "") << "the program in front received the keys meant for the panel";
+
+    x().click(QPoint(800, 350));  // into the program in front
+    EXPECT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s))
+        << "a click on the program in front did not take the keyboard back";
+}
+
 // On the user's keyboard layout, set while the program runs: a group's name typed with dead keys,
 // the Compose key, AltGr characters and another script, and a number typed on the layout's digit
 // keys (shifted on a French one), reach the panel as the layout types them, a key at a time as a

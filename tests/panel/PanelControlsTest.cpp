@@ -259,6 +259,60 @@ TEST_F(PanelControlsTest, SliderClicksAndToggle) {
     EXPECT_EQ(onAtFirst.accessibleDescription(), "on");
 }
 
+// The keys of a slider and a switch that have the keyboard write through the same binding as the
+// mouse: one write per key that moves the value, none for keys that move nothing or carry Ctrl
+// or Shift. Tab reaches both; a click gives neither the keyboard.
+TEST_F(PanelControlsTest, KeysMoveASliderAndFlipASwitchThroughTheirBindings) {
+    double value = 0.3;
+    std::vector<double> writes;
+    PanelSlider slider({[&] { return value; }, [&](double v) { value = v; writes.push_back(v); }}, {0, 1});
+    slider.resize(220, 24);
+    EXPECT_EQ(slider.focusPolicy(), Qt::TabFocus);
+    const auto press = [](QWidget& to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                          bool autoRepeat = false) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+        QApplication::sendEvent(&to, &e);
+        return e.isAccepted();
+    };
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double after;
+        bool written;
+    };
+    const Step steps[] = {
+        {"Right", Qt::Key_Right, Qt::KeypadModifier, 0.31, true},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, 0.4, true},
+        {"Down", Qt::Key_Down, Qt::NoModifier, 0.39, true},
+        {"End", Qt::Key_End, Qt::NoModifier, 1.0, true},
+        {"Right at the end", Qt::Key_Right, Qt::NoModifier, 1.0, false},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 1.0, false},
+        {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, 1.0, false},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0.0, true},
+    };
+    std::size_t expectedWrites = 0;
+    for (const Step& s : steps) {
+        press(slider, s.key, s.modifiers);
+        EXPECT_NEAR(value, s.after, 1e-12) << s.name;
+        expectedWrites += s.written ? 1 : 0;
+        EXPECT_EQ(writes.size(), expectedWrites) << s.name;
+    }
+
+    bool on = false;
+    int flips = 0;
+    PanelToggle toggle({[&] { return on; }, [&](bool v) { on = v; ++flips; }});
+    EXPECT_EQ(toggle.focusPolicy(), Qt::TabFocus);
+    EXPECT_TRUE(press(toggle, Qt::Key_Space));
+    EXPECT_TRUE(on);
+    EXPECT_EQ(toggle.accessibleDescription(), "on");
+    EXPECT_TRUE(press(toggle, Qt::Key_Space, Qt::NoModifier, true)) << "a held Space is taken";
+    EXPECT_TRUE(on) << "a held Space does not flip the switch back and forth";
+    EXPECT_FALSE(press(toggle, Qt::Key_Return)) << "Return is no click on a switch";
+    EXPECT_FALSE(press(toggle, Qt::Key_Space, Qt::ControlModifier));
+    EXPECT_EQ(flips, 1);
+}
+
 // A secondary click (the way to a section's context menu) or a middle click operates nothing:
 // the slider keeps its value, the scrollbar scrolls nowhere, the field neither scrubs nor starts
 // editing. The primary button still does each.

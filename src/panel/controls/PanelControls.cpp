@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,9 @@
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
+#include "platform/KeyCodes.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 
@@ -21,6 +25,7 @@ using namespace panel_controls;
 PanelToggle::PanelToggle(PanelBinding<bool> isOn, QWidget* parent) : QWidget(parent), isOn_(std::move(isOn)) {
     setFixedSize(36, 16);
     setWindowDragBlocker(this);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName("toggle");
     updateAccessibleValue();
 }
@@ -46,13 +51,34 @@ void PanelToggle::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(knob.translated(0, 0.5), 6.5, 6.5);
     p.setBrush(Qt::white);
     p.drawRoundedRect(knob, 6.5, 6.5);
+    if (hasFocus()) {
+        // A white line inside the ring parts it from the switch: on the accent of a switch that is
+        // on, the ring alone would not show.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRoundedRect(QRectF(0, 0, 36, 16).adjusted(2.5, 2.5, -2.5, -2.5), 5.5, 5.5);
+    }
+    p.end();
+    platform::paintFocusRingIfFocused(*this);
+}
+
+void PanelToggle::flip() {
+    if (isOn_.set) isOn_.set(!(isOn_.get && isOn_.get()));
+    updateAccessibleValue();
+    update();
 }
 
 void PanelToggle::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
-    if (isOn_.set) isOn_.set(!(isOn_.get && isOn_.get()));
-    updateAccessibleValue();
-    update();
+    flip();
+}
+
+// Space flips the switch as a click does (repeats of a held key do not flip it back and forth).
+void PanelToggle::keyPressEvent(QKeyEvent* e) {
+    const auto plain = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (e->key() != Qt::Key_Space || plain) return QWidget::keyPressEvent(e);
+    if (!e->isAutoRepeat()) flip();
+    e->accept();
 }
 
 // ---- PanelSlider ------------------------------------------------------------------------------
@@ -62,6 +88,7 @@ PanelSlider::PanelSlider(PanelBinding<double> value, ClosedRange range, bool isA
     setFixedHeight(int(kSliderHeight));
     setMinimumWidth(1);
     setWindowDragBlocker(this);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PanelSlider::paintEvent(QPaintEvent*) {
@@ -85,6 +112,8 @@ void PanelSlider::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::white);
     p.setPen(QPen(QColor(0, 0, 0, 15), 0.5));
     p.drawRoundedRect(knob.adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+    p.end();
+    platform::paintFocusRingIfFocused(*this);
 }
 
 void PanelSlider::writeAt(double x) {
@@ -98,6 +127,19 @@ void PanelSlider::mousePressEvent(QMouseEvent* e) {
 }
 void PanelSlider::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::LeftButton) writeAt(e->position().x());
+}
+
+// The keys write the binding as a drag does, through the same setter.
+void PanelSlider::keyPressEvent(QKeyEvent* e) {
+    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const double now = value_.get ? value_.get() : range_.lower;
+    const auto next = mods ? std::nullopt
+                           : platform::sliderValueForKey(now, range_.lower, range_.upper,
+                                                         platform::virtualKeyCodeForQtKey(e->key()), keySteps_);
+    if (!next) return QWidget::keyPressEvent(e);
+    e->accept();
+    if (*next != now && value_.set) value_.set(*next);
+    update();
 }
 
 // ---- SectionRow -------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // The panel's small controls as Qt widgets: the on/off switch, the slider, a section's row and
 // the algorithm tile. Each reads and writes its owner's value through a binding and reports
-// through closures; the arithmetic lives in PanelControlRules and the gestures.
+// through closures; the arithmetic lives in PanelControlRules and the gestures. Tab reaches the
+// switch and the slider (a click leaves the keyboard where it was): Space flips the switch, the
+// arrows, Page Up and Down, Home and End move the slider, writing the binding as the mouse does.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "panel/controls/AlgorithmToggleGesture.h"
 #include "panel/controls/FeatureSection.h"
 #include "panel/controls/PanelControlRules.h"
+#include "platform/ui/Slider.h"
 
 namespace nw {
 
@@ -29,8 +32,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
+    void flip();
     void updateAccessibleValue();
     PanelBinding<bool> isOn_;
 };
@@ -40,16 +45,20 @@ public:
     PanelSlider(PanelBinding<double> value, panel_controls::ClosedRange range, bool isActive = true,
                 bool showsTicks = true, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {220, int(panel_controls::kSliderHeight)}; }
+    // How far a key moves the value (a hundredth and a tenth of the range unless set).
+    void setKeySteps(platform::SliderKeySteps steps) { keySteps_ = steps; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void writeAt(double x);
     PanelBinding<double> value_;
     panel_controls::ClosedRange range_;
+    platform::SliderKeySteps keySteps_;
     bool isActive_;
     bool showsTicks_;
 };

@@ -12,6 +12,7 @@
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 #include "panel/main/DetachedSectionContainer.h"
+#include "panel/controls/TabFocusKeeper.h"
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/PanelScrollbar.h"
@@ -167,6 +168,7 @@ void MainPanelView::rebuildNow() { rebuild(); }
 
 void MainPanelView::rebuild() {
     rebuildScheduled_ = false;
+    const TabFocusKeeper keeper(*this);
     // Whatever the build reads of the settings rebuilds the panel when it changes.
     std::weak_ptr<bool> alive = alive_;
     ObservationTracking::track([this] {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "panel/controls/PanelPainting.h"
+#include "panel/controls/TabFocusKeeper.h"
 #include "platform/DispatchQueue.h"
 #include "settings/SettingsStore.h"
 
@@ -69,6 +70,7 @@ void SectionView::scheduleRebuild() {
 
 void SectionView::rebuild() {
     rebuildScheduled_ = false;
+    const TabFocusKeeper keeper(*this);
     if (body_) {
         // The old content may hold the control whose click led here: Qt deletes it after the event.
         outer_->removeWidget(body_);

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include <QWidget>
 #include <QWindow>
 
+#include "platform/KeyCodes.h"
 #include "platform/ui/BezierPath.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
 
@@ -109,7 +112,10 @@ void ColorPanel::pickColor(const Color& color) {
 
 // ---- ColorWell -------------------------------------------------------------------------------------
 
-ColorWell::ColorWell(const Rect& frame) : View(frame) {}
+ColorWell::ColorWell(const Rect& frame) : View(frame) {
+  // Tab reaches it like the window's other controls; a click leaves the keyboard where it was.
+  widget()->setFocusPolicy(Qt::TabFocus);
+}
 
 ColorWell::~ColorWell() {
   if (ColorPanel::shared().target() == this) ColorPanel::shared().setTarget(nullptr, {});
@@ -153,10 +159,24 @@ void ColorWell::deactivate() {
   setNeedsDisplay();
 }
 
-void ColorWell::mouseDown(UIEvent& /*event*/) {
+void ColorWell::toggleActive() {
   if (!enabled_) return;
   if (active_) deactivate();
   else activate();
+}
+
+void ColorWell::mouseDown(UIEvent& /*event*/) { toggleActive(); }
+
+void ColorWell::keyDown(UIEvent& event) {
+  const ModifierFlags mods = event.modifierFlags & EventFlag::ShortcutModifiers;
+  if (event.keyCode == KeyCode::Tab && (mods & ~ModifierFlags(ModifierFlag::shift)) == 0) {
+    markEventHandled(true);
+    return passKeyboardFocus((mods & ModifierFlag::shift) == 0);
+  }
+  constexpr std::uint16_t kKeypadEnter = 76;
+  const bool presses = event.keyCode == KeyCode::Space || event.keyCode == KeyCode::Return || event.keyCode == kKeypadEnter;
+  if (!presses || mods != 0 || !enabled_) return View::keyDown(event);
+  toggleActive();
 }
 
 void ColorWell::draw(const Rect& /*dirty*/) {
@@ -168,6 +188,8 @@ void ColorWell::draw(const Rect& /*dirty*/) {
   Rect inner = b.insetBy(3, 3);
   g->setFillColor(color_);
   g->fillPath(BezierPath::withRoundedRect(inner, 2, 2));
+  // Around the well, not over its colour: the ring must stand out whatever colour it holds.
+  if (enabled_ && widget()->hasFocus()) drawFocusRing(b, 4);
 }
 
 }  // namespace nw::platform

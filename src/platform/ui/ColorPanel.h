@@ -2,7 +2,7 @@
 // The shared colour panel and colour wells. An active colour well is the panel's target: each
 // colour the user picks in the panel becomes the well's colour and runs the well's action. Only
 // one well is active at a time; clicking a well activates it (and shows the panel) or, when it
-// is active, deactivates it.
+// is active, deactivates it. Tab reaches a well; Space or Return then does what a click does.
 
 #include <QColorDialog>
 #include <cstdint>
@@ -91,9 +91,12 @@ class ColorWell : public View {
 
   void draw(const Rect& dirty) override;
   void mouseDown(UIEvent& event) override;
+  void keyDown(UIEvent& event) override;
+  bool acceptsFirstResponder() const override { return enabled_; }
   bool mouseDownCanMoveWindow() const override { return false; }
 
  private:
+  void toggleActive();
   Color color_ = Color::white();
   std::function<void(ColorWell&)> action_;
   bool active_ = false;

@@ -3,12 +3,54 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QWidget>
+
+#include "platform/KeyCodes.h"
 #include "platform/ui/BezierPath.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/GraphicsContext.h"
 
 namespace nw::platform {
 
-Slider::Slider(const Rect& frame) : View(frame) {}
+std::optional<double> sliderValueForKey(double value, double min, double max, std::uint16_t keyCode,
+                                        SliderKeySteps steps) {
+  if (!(max >= min)) return std::nullopt;  // no range (or a NaN bound): nothing to move along
+  if (std::isnan(value)) value = min;
+  const double span = max - min;
+  const double line = steps.line > 0 ? steps.line : span / 100;
+  const double page = steps.page > 0 ? steps.page : span / 10;
+  const auto stepped = [&](double step, int direction) {
+    if (!(step > 0)) return std::clamp(value, min, max);
+    // Counted in steps from the minimum; the tolerance keeps a value on a mark (0.3 is 0.1 + 2 x 0.1
+    // only nearly, in binary) from counting as between two.
+    const double at = (value - min) / step;
+    const double k = direction > 0 ? std::floor(at + 1e-9) + 1 : std::ceil(at - 1e-9) - 1;
+    return std::clamp(min + k * step, min, max);
+  };
+  switch (keyCode) {
+    case KeyCode::LeftArrow:
+    case KeyCode::DownArrow:
+      return stepped(line, -1);
+    case KeyCode::RightArrow:
+    case KeyCode::UpArrow:
+      return stepped(line, +1);
+    case KeyCode::PageDown:
+      return stepped(page, -1);
+    case KeyCode::PageUp:
+      return stepped(page, +1);
+    case KeyCode::Home:
+      return min;
+    case KeyCode::End:
+      return max;
+    default:
+      return std::nullopt;
+  }
+}
+
+Slider::Slider(const Rect& frame) : View(frame) {
+  // Tab reaches it like the window's other controls; a click leaves the keyboard where it was.
+  widget()->setFocusPolicy(Qt::TabFocus);
+}
 
 void Slider::setMinValue(double v) {
   min_ = v;
@@ -93,6 +135,7 @@ void Slider::drawKnob(const Rect& knob) {
 void Slider::draw(const Rect& /*dirty*/) {
   drawBar(barRect(), true);
   drawKnob(knobRect());
+  if (enabled_ && widget()->hasFocus()) drawFocusRing(bounds());
 }
 
 double Slider::valueForKnobStart(double start) const {
@@ -137,6 +180,22 @@ void Slider::mouseUp(UIEvent& event) {
   trackingChanged(false);
   if (!continuous_ && action_) action_(*this);
   setNeedsDisplay();
+}
+
+void Slider::keyDown(UIEvent& event) {
+  const ModifierFlags mods = event.modifierFlags & EventFlag::ShortcutModifiers;
+  if (event.keyCode == KeyCode::Tab && (mods & ~ModifierFlags(ModifierFlag::shift)) == 0) {
+    markEventHandled(true);
+    return passKeyboardFocus((mods & ModifierFlag::shift) == 0);
+  }
+  const auto next = enabled_ && mods == 0 && !tracking_
+                        ? sliderValueForKey(value_, min_, max_, event.keyCode, keySteps_)
+                        : std::nullopt;
+  if (!next) return View::keyDown(event);
+  // A key is a whole drag: the action runs once, whether the slider is continuous or not.
+  const double before = value_;
+  setDoubleValue(*next);
+  if (value_ != before && action_) action_(*this);
 }
 
 }  // namespace nw::platform

@@ -6,13 +6,31 @@
 // The slider is flipped (y down), as the platform's slider is. The knob is knobThickness() long
 // along the slider and travels from 0 to length - knobThickness(); a vertical slider has its
 // maximum at the top. A slider is vertical when it is taller than wide, unless set otherwise.
+//
+// Tab reaches a slider (a click leaves the keyboard where it was); while it has the keyboard it
+// shows the focus ring and the keys of sliderValueForKey move it, running the action as a drag does.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "platform/ui/View.h"
 
 namespace nw::platform {
+
+/// How far the keys move a slider, in its value's units: an arrow one line, Page Up or Down one
+/// page. Zero takes a hundredth and a tenth of the range (a tick's interval of eleven ticks).
+struct SliderKeySteps {
+  double line = 0;
+  double page = 0;
+};
+
+/// The value a key gives a slider at `value` in min ... max: Left or Down a line less, Right or Up
+/// a line more, Page Down or Up a page, Home the minimum, End the maximum. A step lands on the
+/// next multiple of the step counted from the minimum, so a value left between them by a drag
+/// comes back onto them. None for any other key (platform key codes).
+std::optional<double> sliderValueForKey(double value, double min, double max, std::uint16_t keyCode,
+                                        SliderKeySteps steps = {});
 
 class Slider : public View {
  public:
@@ -39,6 +57,7 @@ class Slider : public View {
   void setContinuous(bool c) { continuous_ = c; }
   void setAction(Action action) { action_ = std::move(action); }
   bool isTracking() const { return tracking_; }
+  void setKeySteps(SliderKeySteps steps) { keySteps_ = steps; }
 
   // ---- Drawing and geometry (override to change the look) -------------------------------------
   virtual double knobThickness() const { return knobThickness_; }
@@ -56,6 +75,8 @@ class Slider : public View {
   void mouseDown(UIEvent& event) override;
   void mouseDragged(UIEvent& event) override;
   void mouseUp(UIEvent& event) override;
+  void keyDown(UIEvent& event) override;
+  bool acceptsFirstResponder() const override { return enabled_; }
   bool mouseDownCanMoveWindow() const override { return false; }
 
  private:
@@ -68,6 +89,7 @@ class Slider : public View {
   bool tracking_ = false;
   double grab_ = 0;  // press position inside the knob, along the slider
   double knobThickness_ = 20;
+  SliderKeySteps keySteps_;
   Action action_;
 };
 

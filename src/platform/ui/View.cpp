@@ -603,8 +603,7 @@ void View::passKeyboardFocus(bool forward) {
     if (!w || w == from) return;
     if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() &&
         w->window() == from->window()) {
-      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return;
+      return Window::focusAsTabWould(*w, forward);
     }
   }
 }

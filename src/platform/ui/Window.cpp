@@ -170,6 +170,17 @@ class WindowWidget final : public QWidget {
     followPointerOverMovingWidgets();
   }
   void detach() { owner_ = nullptr; }
+  // Every Tab of the window's controls ends here (each widget asks its parent) unless a control
+  // takes Tab itself. So does Qt's move of the focus away from a control being hidden, which is
+  // no walk of the user's: a field that goes away gives the keyboard back as before.
+  bool focusNextPrevChild(bool next) override {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!owner_ || (focused && !focused->isVisible())) return QWidget::focusNextPrevChild(next);
+    const bool walking = std::exchange(owner_->walkingFocus_, true);
+    const bool moved = QWidget::focusNextPrevChild(next);
+    if (owner_) owner_->walkingFocus_ = walking;
+    return moved;
+  }
   void exposed() {
     if (owner_) owner_->exposedByWindowSystem();
   }
@@ -1872,11 +1883,24 @@ void Window::followFocusObject() {
   });
 }
 
+void Window::focusAsTabWould(QWidget& control, bool forward) {
+  Window* owner = nullptr;
+  for (Window* w : windows())
+    if (w->qt_.get() == control.window()) owner = w;
+  const bool walking = owner && std::exchange(owner->walkingFocus_, true);
+  control.setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  if (owner) owner->walkingFocus_ = walking;
+}
+
 void Window::focusObjectChanged(QObject* object) {
   // A non-activating panel leaves the keyboard with the application in front, except while one of
   // its fields is edited: the typed keys are meant for the field.
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
   if (!takesTypedText(object)) {
+    // Tab went on from a field to another of the panel's controls (a switch, a slider): the user
+    // walks the panel by the keyboard, which stays with it until they click elsewhere.
+    auto* control = qobject_cast<QWidget*>(object);
+    if (walkingFocus_ && editingText_ && control && control->window() == qt_.get()) return;
     editingText_ = false;
     applyAcceptsFocus();
     return returnKeyboard();

@@ -220,6 +220,9 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Another top-level window of the program (a menu and a tooltip too) showed, went, moved or
   /// changed its size: the overlays, which leave out what those cover, are cut again shortly.
   static void programWindowChanged(const QWidget* window);
+  /// Gives `control` (of one of the program's windows) the keyboard focus as Tab (or Shift+Tab)
+  /// would: a non-activating panel walked by the keyboard from one of its fields keeps the keyboard.
+  static void focusAsTabWould(QWidget& control, bool forward = true);
   std::uint64_t collectionBehavior() const { return collection_; }
   /// canJoinAllSpaces shows the window on every workspace where the window system offers that
   /// (X11 desktops); elsewhere the behaviour is only kept.
@@ -479,6 +482,10 @@ class Window : public std::enable_shared_from_this<Window> {
   // A field of a non-activating panel is being edited: only then does it take the keyboard focus
   // from the window system.
   bool editingText_ = false;
+  // Tab or Shift+Tab is moving the keyboard focus on to another control (or it goes as Tab would,
+  // see focusAsTabWould): one reached from a field of a non-activating panel keeps the keyboard in
+  // the panel (see focusObjectChanged).
+  bool walkingFocus_ = false;
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
   // X11: the keep-above state is the program's to tell the window manager once the native window

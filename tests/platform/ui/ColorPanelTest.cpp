@@ -2,6 +2,7 @@
 // panel; one well is active at a time.
 #include <gtest/gtest.h>
 
+#include "platform/KeyCodes.h"
 #include "platform/ui/ColorPanel.h"
 
 namespace nw::platform {
@@ -38,6 +39,42 @@ TEST(ColorPanelTest, TheActiveWellTakesPickedColoursAndRunsItsAction) {
   EXPECT_EQ(other.color(), Color::white());
   panel.orderOut();
   EXPECT_FALSE(panel.isVisible());
+}
+
+// Space, Return and the keypad's Enter do what a click does: open the chooser for the well, or
+// close it again; other keys, the keys with Ctrl and any key on a disabled well do nothing.
+TEST(ColorPanelTest, SpaceOrReturnOnAWellDoesWhatAClickDoes) {
+  ColorPanel& panel = ColorPanel::shared();
+  ColorWell well(Rect{0, 0, 32, 24});
+  const auto press = [&](std::uint16_t key, ModifierFlags flags = 0) {
+    UIEvent e = UIEvent::key(UIEventType::keyDown, key, "", flags);
+    well.keyDown(e);
+    return well.isActive();
+  };
+  struct Step {
+    const char* name;
+    std::uint16_t key;
+    ModifierFlags flags;
+    bool activeAfter;
+  };
+  const Step steps[] = {
+      {"Space opens the chooser", KeyCode::Space, 0, true},
+      {"Space again closes it", KeyCode::Space, 0, false},
+      {"Return opens it", KeyCode::Return, 0, true},
+      {"an arrow does nothing", KeyCode::DownArrow, 0, true},
+      {"the keypad's Enter closes it", 76, 0, false},
+      {"Ctrl+Return is no click", KeyCode::Return, ModifierFlag::control, false},
+      {"a letter does nothing", KeyCode::A, 0, false},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(press(s.key, s.flags), s.activeAfter) << s.name;
+    if (s.activeAfter) {
+      EXPECT_EQ(panel.target(), &well) << s.name;
+    }
+  }
+  well.setEnabled(false);
+  EXPECT_FALSE(press(KeyCode::Space)) << "a disabled well stays closed";
+  panel.orderOut();
 }
 
 TEST(ColorPanelTest, AWellThatGoesAwayLetsGoOfThePanel) {

@@ -11,8 +11,12 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "platform/KeyCodes.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ColorPanel.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowActivation.h"
@@ -236,6 +240,76 @@ TEST_F(KeyboardFocusTest, AFieldEditedAgainBeforeTheKeyboardWentBackGivesItBackO
   EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007, 0x2a00007}))
       << "the second editing kept the keyboard";
   WindowActivation::shared().setBackend(nullptr);
+}
+
+// Tab from a field of the panel on to another control (a slider reached by Tab): the user walks the
+// panel by the keyboard, which stays with the panel; a click on a button afterwards gives it back.
+TEST_F(KeyboardFocusTest, TabFromAPanelFieldToAnotherControlKeepsTheKeyboardInThePanel) {
+  auto owned = std::make_unique<FakeDisplay>();
+  FakeDisplay& display = *owned;
+  WindowActivation::shared().setBackend(std::move(owned));
+  FrontAndPanel scene;
+  auto* stop = new QWidget;  // a control that Tab reaches and a click does not
+  stop->setFocusPolicy(Qt::TabFocus);
+  scene.field->parentWidget()->layout()->addWidget(stop);
+  turnEventLoop();
+
+  clickFocus(scene.field);
+  turnEventLoop();
+  ASSERT_EQ(Window::keyWindow(), &scene.panel);
+  pressKey(scene.field, Qt::Key_Tab, "\t");
+  turnEventLoop();
+  EXPECT_TRUE(stop->hasFocus()) << "Tab did not go on from the field";
+  EXPECT_EQ(Window::keyWindow(), &scene.panel);
+  EXPECT_TRUE(display.activationRequests.empty()) << "the keyboard went back at the Tab";
+
+  clickFocus(scene.button);
+  turnEventLoop();
+  EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007}));
+  WindowActivation::shared().setBackend(nullptr);
+}
+
+// Tab and Shift+Tab walk every control of a window, the self-drawn ones among the toolkit's: a
+// segmented control, a slider, a colour well and a button, in their order, and round again.
+TEST_F(KeyboardFocusTest, TabWalksEveryControlOfAWindowAndBack) {
+  Window window(Rect{100, 100, 300, 200}, WindowStyle::titled);
+  auto segments = SegmentedControl::make({"A", "B"}, {});
+  segments->setFrame({10, 160, 120, 24});
+  auto slider = std::make_shared<Slider>(Rect{10, 120, 120, 20});
+  auto well = std::make_shared<ColorWell>(Rect{10, 80, 32, 24});
+  auto button = Button::make("Go", {}, Rect{10, 40, 80, 24});
+  for (const auto& v : std::vector<std::shared_ptr<View>>{segments, slider, well, button})
+    window.contentView()->addSubview(v);
+  window.makeKeyAndOrderFront();
+  QApplication::setActiveWindow(window.qtWindow());
+  turnEventLoop();
+
+  const std::vector<View*> order{segments.get(), slider.get(), well.get(), button.get()};
+  const auto focused = [&]() -> View* {
+    for (View* v : order)
+      if (v->widget()->hasFocus() || (v->hostedQtWidget() && v->hostedQtWidget()->hasFocus())) return v;
+    return nullptr;
+  };
+  const auto tab = [&](bool forward) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : window.qtWindow();
+    pressKey(to, forward ? Qt::Key_Tab : Qt::Key_Backtab, "\t", forward ? Qt::NoModifier : Qt::ShiftModifier);
+    turnEventLoop(2);
+  };
+  for (std::size_t i = 0; i < order.size() + 1; ++i) {
+    tab(true);
+    EXPECT_EQ(focused(), order[i % order.size()]) << "Tab " << i + 1;
+  }
+  // Round again from the first one: Shift+Tab goes to the last, then back up the order.
+  for (std::size_t i = order.size(); i > 0; --i) {
+    tab(false);
+    EXPECT_EQ(focused(), order[i - 1]) << "Shift+Tab back to " << i - 1;
+  }
+  // The control reached by Tab takes the keys.
+  tab(true);
+  ASSERT_EQ(focused(), slider.get());
+  EXPECT_EQ(window.firstResponder(), slider.get());
+  pressKey(slider->widget(), Qt::Key_End, "");
+  EXPECT_EQ(slider->doubleValue(), 1.0);
 }
 
 TEST_F(KeyboardFocusTest, TheCloseCommandClosesAClosableKeyWindowOnly) {

@@ -1,7 +1,12 @@
 // Sliders: the knob's travel, clicks on the bar, drags that keep the grip, continuous and
-// end-only actions, and drawing overridden by a subclass.
+// end-only actions, drawing overridden by a subclass, and the keys that move a slider.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "platform/KeyCodes.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
@@ -95,6 +100,82 @@ TEST(SliderRange, HorizontalSlidersMapTheirRange) {
   EXPECT_FALSE(slider.isVertical());
   EXPECT_DOUBLE_EQ(slider.fraction(), 0.75);
   EXPECT_EQ(slider.knobRect(), (Rect{150, 0, 20, 20}));
+}
+
+// What each key gives, on the ranges the program's sliders have: 0 ... 1 with the default steps,
+// opacities of 0.1 ... 1 in percents and a delay of 0.2 ... 1.5 s in tenths.
+TEST(SliderKeys, EachKeyGivesItsValue) {
+  using namespace KeyCode;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double value, min, max;
+    std::uint16_t key;
+    SliderKeySteps steps;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"Right a hundredth more", 0.5, 0, 1, RightArrow, {}, 0.51},
+      {"Up as Right", 0.5, 0, 1, UpArrow, {}, 0.51},
+      {"Left a hundredth less", 0.5, 0, 1, LeftArrow, {}, 0.49},
+      {"Down as Left", 0.5, 0, 1, DownArrow, {}, 0.49},
+      {"Page Up a tenth more", 0.5, 0, 1, PageUp, {}, 0.6},
+      {"Page Down a tenth less", 0.5, 0, 1, PageDown, {}, 0.4},
+      {"Home to the minimum", 0.5, 0, 1, Home, {}, 0.0},
+      {"End to the maximum", 0.5, 0, 1, End, {}, 1.0},
+      {"no further than the maximum", 0.995, 0, 1, RightArrow, {}, 1.0},
+      {"nor below the minimum", 0.05, 0, 1, PageDown, {}, 0.0},
+      {"at the maximum it stays", 1, 0, 1, PageUp, {}, 1.0},
+      {"from between two marks up to the next", 0.555, 0, 1, RightArrow, {}, 0.56},
+      {"from between two marks down to the next", 0.555, 0, 1, LeftArrow, {}, 0.55},
+      {"an opacity on its mark goes one percent up", 0.3, 0.1, 1, RightArrow, {0.01, 0.1}, 0.31},
+      {"and one percent down", 0.3, 0.1, 1, LeftArrow, {0.01, 0.1}, 0.29},
+      {"a page of an opacity", 0.3, 0.1, 1, PageUp, {0.01, 0.1}, 0.4},
+      {"a delay in tenths", 0.6, 0.2, 1.5, RightArrow, {0.1, 0.5}, 0.7},
+      {"a delay's page stops at the end", 1.4, 0.2, 1.5, PageUp, {0.1, 0.5}, 1.5},
+      {"a delay's page down stops at the start", 0.6, 0.2, 1.5, PageDown, {0.1, 0.5}, 0.2},
+      {"a slider without a value starts at the minimum", nan, 0, 1, RightArrow, {}, 0.01},
+      {"an empty range stays put", 0.4, 0.4, 0.4, RightArrow, {}, 0.4},
+      {"Space is no slider key", 0.5, 0, 1, Space, {}, std::nullopt},
+      {"Tab is no slider key", 0.5, 0, 1, Tab, {}, std::nullopt},
+      {"no range to move along", 0.5, nan, 1, RightArrow, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = sliderValueForKey(c.value, c.min, c.max, c.key, c.steps);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (got) {
+      EXPECT_NEAR(*got, *c.expected, 1e-12) << c.name;
+    }
+  }
+}
+
+// Keys on a slider that has the keyboard: each move runs the action once, as a drag does (also on
+// a slider that acts only at a drag's end); keys that move nothing, keys with Ctrl, and any key
+// on a disabled slider run nothing.
+TEST_F(SliderTest, KeysMoveTheSliderThatHasTheKeyboardAndRunItsAction) {
+  auto horizontal = std::make_shared<Slider>(Rect{10, 150, 120, 20});
+  window->contentView()->addSubview(horizontal);
+  std::vector<double> moved;
+  horizontal->setAction([&](Slider& s) { moved.push_back(s.doubleValue()); });
+  horizontal->setContinuous(false);
+  horizontal->setDoubleValue(0.5);
+  ASSERT_TRUE(window->makeFirstResponder(horizontal.get()));
+  const auto press = [&](std::uint16_t key, ModifierFlags flags = 0) {
+    window->sendEvent(UIEvent::key(UIEventType::keyDown, key, "", flags));
+  };
+  press(KeyCode::RightArrow);
+  press(KeyCode::PageDown);
+  press(KeyCode::Home);
+  press(KeyCode::LeftArrow);  // at the minimum already
+  press(KeyCode::RightArrow, ModifierFlag::control);
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_NEAR(moved[0], 0.51, 1e-12);
+  EXPECT_NEAR(moved[1], 0.5, 1e-12);
+  EXPECT_EQ(moved[2], 0.0);
+  horizontal->setEnabled(false);
+  press(KeyCode::End);
+  EXPECT_EQ(horizontal->doubleValue(), 0.0) << "a disabled slider ignores the keys";
+  EXPECT_EQ(moved.size(), 3u);
 }
 
 }  // namespace
