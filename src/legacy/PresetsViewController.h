@@ -180,6 +180,9 @@ protected:
     std::optional<int> rowOf(const PresetCellView& cell) const;
     // Tells the user that an import or export failed (the list is as it was).
     void reportFailure(const std::string& message, const std::string& informative) const;
+    // Tells the user that the store refused the changed list (`why`): the change is gone, the
+    // rows show the stored list.
+    void reportListNotSaved(const std::string& why) const;
     platform::UserDefaults& defaults() const { return *defaults_; }
     // Room left before the title in the header (a torn-off window's close button sits there).
     double headerLeadingInset = 0;

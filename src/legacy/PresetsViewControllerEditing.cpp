@@ -1,6 +1,7 @@
 // The presets popover's changes to the list: a new preset of the bar's state, renaming and
 // removing from a row, reordering by dragging a row, importing a preset document and exporting
-// the list to one. Each reads the stored list, changes it and stores it whole.
+// the list to one. Each reads the stored list, changes it and stores it whole; a list the store
+// refuses leaves the stored one as it was, the rows show that one and the user is told why.
 #include <algorithm>
 #include <cctype>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "presets/Document.h"
+#include "presets/PresetListNotSaved.h"
 
 namespace nw {
 
@@ -84,10 +86,18 @@ void PresetsViewController::renamePreset(PresetCellView& cell) {
     // The renamed preset is a new entry in the old one's place: new identifier, same settings.
     auto& entry = list[std::size_t(*row)];
     entry = std::make_shared<PresetData>(cell.title(), platform::Uuid::random(), entry->preset);
-    presets_.saveLegacyPresets(list);
-    presets_.setLastActivePreset(entry);
+    std::string why;
+    const bool stored = presets_.saveLegacyPresets(list, &why);
+    if (stored) {
+        presets_.setLastActivePreset(entry);
+    } else {
+        // The row shows the stored title again; the active preset stays the one stored.
+        tableView->reloadData();
+        selectActivePresetRow();
+    }
     fitWidthToTitles();
     if (auto* w = view()->window()) w->makeFirstResponder(tableView.get());
+    if (!stored) reportListNotSaved(why);
 }
 
 void PresetsViewController::removePreset(PresetCellView& cell) {
@@ -96,12 +106,14 @@ void PresetsViewController::removePreset(PresetCellView& cell) {
     auto list = presetList();
     if (!row || std::size_t(*row) >= list.size()) return;
     list.erase(list.begin() + *row);
-    presets_.saveLegacyPresets(list);
+    std::string why;
+    const bool stored = presets_.saveLegacyPresets(list, &why);
     tableView->reloadData();
     updateSize();
     selectActivePresetRow();
     resetCells();
     fitWindowHeightToTable();
+    if (!stored) reportListNotSaved(why);
 }
 
 // ---- reordering ------------------------------------------------------------------------------------
@@ -151,9 +163,11 @@ void PresetsViewController::movePreset(std::size_t from, std::size_t to) {
     // The gap `to` was counted before the move; past the shortened list the entry goes last.
     if (to > list.size()) list.push_back(std::move(moving));
     else list.insert(list.begin() + std::ptrdiff_t(from < to ? to - 1 : to), std::move(moving));
-    presets_.saveLegacyPresets(list);
+    std::string why;
+    const bool stored = presets_.saveLegacyPresets(list, &why);
     tableView->reloadData();
     selectActivePresetRow();
+    if (!stored) reportListNotSaved(why);
 }
 
 // ---- import and export -----------------------------------------------------------------------------
@@ -216,6 +230,10 @@ void PresetsViewController::exportToChosenFile(platform::ModalResponse response)
     if (document.writeToURL(path, kWriteTypeName, &error)) return;
     platform::Log::error("[Presets] Export nach " + path.string() + " fehlgeschlagen: " + error.localizedDescription);
     reportFailure("The presets could not be exported.", path.filename().string() + ": " + error.localizedDescription);
+}
+
+void PresetsViewController::reportListNotSaved(const std::string& why) const {
+    reportFailure(kPresetListNotSavedMessage, presetListNotSavedText(why, UnsavedChange::dropped));
 }
 
 void PresetsViewController::reportFailure(const std::string& message, const std::string& informative) const {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 
@@ -22,6 +23,7 @@
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Pasteboard.h"
 #include "presets/Document.h"
+#include "presets/PresetListNotSaved.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
 #include "startup/AppDelegate.h"
@@ -670,6 +672,93 @@ TEST_F(PresetsPopoverTest, AnEmptyListAStaleActivePresetScrollingAndAnOpenTitle)
     key(*cell->titleLabel, Qt::Key_Return);
     test::click(*c.exportButton);
     EXPECT_EQ(panels, 1) << "and once the title is closed they open their panels";
+}
+
+// The store refuses a list whose archive its reader would not take. Near that bound a rename that
+// lengthens a title is refused: the stored list stays as it was, the rows show it (the typed title
+// goes back), the active preset stays the stored one and the user is told, at each refused change.
+// Changes that fit go on being stored, and once one makes room the long title is stored too.
+TEST_F(PresetsPopoverTest, AChangeTheStoreRefusesIsToldAndTheRowsShowTheStoredList) {
+    show();
+    PresetDataList list{std::make_shared<PresetData>("A", platform::Uuid::random(), nullptr),
+                        std::make_shared<PresetData>("B", platform::Uuid::random(), nullptr)};
+    // Fillers up to 2000 bytes below the reader's bound (the last one's title takes what is left).
+    const std::size_t room = 2000, target = platform::UnarchiveOptions::kDefaultMaxBytes - room;
+    const auto addFillers = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            list.push_back(std::make_shared<PresetData>("F" + std::to_string(list.size()) + std::string(8000, 'f'),
+                                                        platform::Uuid::random(), nullptr));
+    };
+    addFillers(900);
+    std::size_t size = archivePresetList(list).size();
+    addFillers((target - size) / (size / 900) - 1);
+    size = archivePresetList(list).size();
+    ASSERT_LT(size, target);
+    list.back()->title->append(target - size, 'f');
+    ASSERT_EQ(archivePresetList(list).size(), target);
+    ASSERT_TRUE(store().saveLegacyPresets(list));
+    const auto idA = list[0]->identifier;
+    makeActive(idA, "A");
+    const std::string longTitle = "Long " + std::string(2 * room, 'l');
+    auto& c = openPopover();
+    ASSERT_FALSE(c.isReadingList());
+
+    // The first three titles (a long one by its length) and the length of the list.
+    const auto shorten = [](const std::string& t) { return t.size() > 20 ? std::to_string(t.size()) + " chars" : t; };
+    const auto storedHead = [&] {
+        std::vector<std::string> head;
+        const auto stored = store().legacyPresets();
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, stored.size()); ++i)
+            head.push_back(shorten(stored[i]->title.value_or("")));
+        head.push_back("of " + std::to_string(stored.size()));
+        return head;
+    };
+    const auto rowsHead = [&] {
+        std::vector<std::string> head;
+        for (int row = 0; row < 3; ++row) head.push_back(shorten(c.cellAt(row)->title()));
+        head.push_back("of " + std::to_string(c.tableView->numberOfRows()));
+        return head;
+    };
+    const auto rename = [&](int row) {
+        auto* cell = c.cellAt(row);
+        cell->setTitle(longTitle);
+        c.presetCellDidEndEditing(*cell);
+    };
+    const std::string fillerTitle = std::to_string(list[2]->title->size()) + " chars";
+    const std::string all = "of " + std::to_string(list.size()), fewer = "of " + std::to_string(list.size() - 1);
+    const std::string longShown = std::to_string(longTitle.size()) + " chars";
+    const struct {
+        const char* edit;
+        std::function<void()> act;
+        bool refused;
+        std::vector<std::string> head;
+    } edits[] = {
+        {"rename A longer", [&] { rename(0); }, true, {"A", "B", fillerTitle, all}},
+        {"move A below B", [&] { c.movePreset(0, 2); }, false, {"B", "A", fillerTitle, all}},
+        {"rename A longer again", [&] { rename(1); }, true, {"B", "A", fillerTitle, all}},
+        {"remove a filler", [&] { c.removePreset(*c.cellAt(2)); }, false, {"B", "A", fillerTitle, fewer}},
+        {"rename A longer with room", [&] { rename(1); }, false, {"B", longShown, fillerTitle, fewer}},
+    };
+    std::size_t told = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.edit);
+        const auto before = defaults().objectForKey(PresetManager::legacyPresetsKey);
+        e.act();
+        EXPECT_EQ(storedHead(), e.head);
+        EXPECT_EQ(rowsHead(), e.head) << "the rows show the stored list";
+        if (e.refused) {
+            ++told;
+            EXPECT_EQ(defaults().objectForKey(PresetManager::legacyPresetsKey), before) << "the stored list as it was";
+            EXPECT_EQ(store().lastActivePreset()->identifier, idA) << "the active preset is the stored one";
+            EXPECT_EQ(c.tableView->selectedRow(), e.head[0] == "A" ? 0 : 1) << "and its row stays marked";
+        }
+        ASSERT_EQ(alerts.size(), told) << "each refused change is told, nothing else";
+        if (e.refused) {
+            EXPECT_EQ(alerts.back().rfind(std::string(kPresetListNotSavedMessage) + " | ", 0), 0u) << alerts.back();
+            EXPECT_NE(alerts.back().find("bytes, more than"), std::string::npos) << "and why: " << alerts.back();
+        }
+    }
+    EXPECT_EQ(store().lastActivePreset()->title, longTitle) << "the stored rename makes its preset the active one";
 }
 
 // A long list opens as a short one does: the rows get their cells as they come into sight (the

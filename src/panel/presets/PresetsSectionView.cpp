@@ -27,6 +27,7 @@
 #include "platform/Timer.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Window.h"
+#include "presets/PresetListNotSaved.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"
 
@@ -277,10 +278,7 @@ bool PresetsSectionView::save() {
     // once for each reason, not at every click.
     if (why != unsavedReason_) {
         unsavedReason_ = why;
-        showAlert("The preset list was not saved",
-                  "The list shows your change, but it could not be stored (" + why +
-                      "). Each further change of the list tries again; until one is stored, what the list "
-                      "shows is lost when Nibwise quits.");
+        showAlert(kPresetListNotSavedMessage, presetListNotSavedText(why, UnsavedChange::keptShown));
     }
     return false;
 }
