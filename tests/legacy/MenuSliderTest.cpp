@@ -62,6 +62,17 @@ TEST_F(MenuSliderTest, PressAndDragReportPressedTheReleaseReportsNone) {
     EXPECT_EQ(slider->cell().interactionState, InteractionState::None);
 }
 
+TEST_F(MenuSliderTest, TheKeyboardNeverLandsOnAPlateSlider) {
+    // The plate sliders report mouse changes only: a knob moved by keys would show a value nothing
+    // took, so neither Tab nor a click gives them the keyboard.
+    auto slider = place<MenuSlider>(Rect{100, 50, 20, 200});
+    slider->delegate = &recorder;
+    EXPECT_FALSE(window->makeFirstResponder(slider.get()));
+    sendMouse(*slider, UIEventType::leftMouseDown, Point{10, 100});
+    sendMouse(*slider, UIEventType::leftMouseUp, Point{10, 100});
+    EXPECT_NE(window->firstResponder(), slider.get());
+}
+
 TEST_F(MenuSliderTest, CellsSplitTheBarAtTheValue) {
     auto vertical = place<MenuSlider>(Rect{100, 50, 20, 200});
     auto horizontal = place<HorizontalSlider>(Rect{150, 50, 200, 20});
