@@ -12,6 +12,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/input/EvdevIo.h"
+#include "platform/input/InputDeviceAccess.h"
 
 namespace nw::platform::hid {
 namespace {
@@ -276,6 +277,20 @@ IOReturn HidrawDevice::seizeChanged(bool seized) {
             if (seizeObserver_) seizeObserver_(SeizeChange::penNodesTaken);
             break;
         case PenNodes::waiting: break;
+        case PenNodes::denied: {
+            // The user is shown the rule that gives the node, as for any node refused (again when
+            // a rescan of the tablets took the refusal for granted).
+            std::string node;
+            bool toTell = false;
+            {
+                std::lock_guard guard(grabLock_);
+                if (!denied_.empty()) node = denied_.front();
+                toTell = std::exchange(rightsToTell_, false);
+            }
+            if (!node.empty() && (toTell || !InputDeviceAccess::isMissing()))
+                InputDeviceAccess::noteDenied(node, "Stift des Tablets " + Log::quoted(info_.name), InputDeviceAccess::kUdevRule);
+            [[fallthrough]];
+        }
         case PenNodes::heldElsewhere:
             // The tablet's reader of the program takes the tablet back as after any release.
             if (seizeObserver_) seizeObserver_(SeizeChange::released);
@@ -289,13 +304,22 @@ HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
     seized_ = true;
     if (!grabbed_.empty() || !awaitingGrab_.empty()) return PenNodes::waiting;
     std::vector<std::string> heldElsewhere;
+    std::vector<std::pair<std::string, int>> denied;  // node, errno
     // The pen's nodes only: the express keys (the pad, often on the same interface) and touch
     // stay with the applications.
     for (const auto& node : io_.evdevNodes(path_)) {
         const int fd = evdev_.openNode(node);
         if (fd < 0) {
-            Log::error("[HID] " + node + " (zu " + path_ + ") nicht greifbar (" + std::strerror(-fd) +
-                       ") — Anwendungen bekommen den Stift doppelt");
+            // A node we may not open (its rights come from another udev rule than the hidraw
+            // node's) cannot be grabbed: if it is the pen's, the applications would get the pen
+            // from it and again from the clone. One that sysfs names as no pen (the pad, touch)
+            // stays with the applications as it would anyway.
+            EvdevDeviceInfo unopened;
+            if (evdev_.describeUnopened(node, unopened) && !unopened.isPen()) continue;
+            if (std::find(denied_.begin(), denied_.end(), node) == denied_.end())
+                Log::error("[HID] " + node + " (zu " + path_ + ") nicht greifbar (" + std::strerror(-fd) +
+                           ") — Tablet nicht übernommen, damit der Stift nicht doppelt ankommt");
+            denied.emplace_back(node, -fd);
             continue;
         }
         EvdevDeviceInfo what;
@@ -321,7 +345,7 @@ HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
             heldElsewhere.push_back(node);
         }
     }
-    if (!heldElsewhere.empty()) {
+    if (!heldElsewhere.empty() || !denied.empty()) {
         for (const int fd : grabbed_) {
             evdev_.grab(fd, false);
             evdev_.closeNode(fd);
@@ -330,12 +354,23 @@ HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
         for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
         awaitingGrab_.clear();
         seized_ = false;
+        // Watched until they are free: a node held elsewhere until its program lets go, one we
+        // may not open until the rights to it are there.
         const bool watching = !heldElsewhere_.empty();
         heldElsewhere_ = std::move(heldElsewhere);
+        for (const auto& [node, error] : denied) heldElsewhere_.push_back(node);
         if (!watching) watchHeldNodes();
-        return PenNodes::heldElsewhere;
+        std::vector<std::string> deniedNodes;
+        for (const auto& [node, error] : denied) {
+            if (error != EACCES && error != EPERM) continue;
+            if (std::find(denied_.begin(), denied_.end(), node) == denied_.end()) rightsToTell_ = true;
+            deniedNodes.push_back(node);
+        }
+        denied_ = std::move(deniedNodes);
+        return denied.empty() ? PenNodes::heldElsewhere : PenNodes::denied;
     }
     heldElsewhere_.clear();
+    denied_.clear();
     if (!awaitingGrab_.empty()) {
         grabOnceAway();
         return PenNodes::waiting;
@@ -377,7 +412,7 @@ bool HidrawDevice::grabAwaitedNodes() {
 }
 
 void HidrawDevice::watchHeldNodes() {
-    MainQueue::asyncAfter(kHeldElsewhereRetry, [weak = weak_from_this()] {
+    MainQueue::asyncAfter(EvdevIo::kHeldElsewhereRetry, [weak = weak_from_this()] {
         const auto self = std::static_pointer_cast<HidrawDevice>(weak.lock());
         if (!self || !self->heldNodesFreed()) return;
         Log::info("[HID] Stiftknoten von " + self->path_ + " wieder frei — das Tablet kann übernommen werden");
@@ -395,9 +430,9 @@ bool HidrawDevice::heldNodesFreed() {
     // A grab is the one question the kernel answers about it; let go of at once.
     std::erase_if(heldElsewhere_, [&](const std::string& node) {
         const int fd = evdev_.openNode(node);
-        if (fd < 0) return true;  // gone with its tablet, or no longer ours to open
-        const bool free = evdev_.grab(fd, true);
-        if (free) evdev_.grab(fd, false);
+        if (fd == -EACCES || fd == -EPERM) return false;  // free once the rights to it are there
+        if (fd < 0) return true;                          // gone with its tablet
+        const bool free = evdev_.isFree(fd);
         evdev_.closeNode(fd);
         return free;
     });

@@ -13,7 +13,9 @@
 // A pen node another program holds grabbed (another tablet driver, a remote desktop) would still
 // give that program the pen while the program's clone gave it again: the seize is refused with
 // kIOReturnExclusiveAccess, and once the other program lets go of the node the registry's device
-// observers are told that the device may be seized again.
+// observers are told that the device may be seized again. So is a pen node the program may not
+// open (its rights come from another udev rule than the hidraw node's): it could not be grabbed,
+// and the user is shown the rule that gives it; the device may be seized again once it opens.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -44,8 +46,6 @@ public:
     // that a device that never pauses (a flood) leaves its reading thread free to see a stop;
     // false once the node is gone.
     static constexpr int kReportsPerTurn = 64;
-    // How often a pen node another program holds is looked at again (seconds).
-    static constexpr double kHeldElsewhereRetry = 1.0;
     bool readAvailable();
     void startReading();
     void stopReading();
@@ -108,18 +108,22 @@ private:
     std::vector<int> awaitingGrab_;
     // Grabs the pen nodes for a seize, or puts them in awaitingGrab_. A node another program
     // holds refuses the whole seize: what was grabbed is let go of again.
-    enum class PenNodes { taken, waiting, heldElsewhere };
+    // A node that may be the pen's and cannot be opened (no rights to it) refuses it too.
+    enum class PenNodes { taken, waiting, heldElsewhere, denied };
     PenNodes grabPenNodes(bool heldByUs);
     // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
     void grabOnceAway();
     // Grabs the nodes of awaitingGrab_ the pen has left; answers whether that took the last. A
     // node another program grabbed meanwhile waits on, as a pen near it does.
     bool grabAwaitedNodes();
-    // Looks every kHeldElsewhereRetry whether the nodes of heldElsewhere_ are free.
+    // Looks every EvdevIo::kHeldElsewhereRetry whether the nodes of heldElsewhere_ are free.
     void watchHeldNodes();
     // Drops the nodes of heldElsewhere_ that are free (or gone); answers whether that was the last.
+    // A node we may not open stays until we may.
     bool heldNodesFreed();
-    std::vector<std::string> heldElsewhere_;  // pen nodes that refused the last seize
+    std::vector<std::string> heldElsewhere_;  // pen nodes that refused the last seize (held or not ours to open)
+    std::vector<std::string> denied_;  // pen nodes the last seize had no rights to
+    bool rightsToTell_ = false;        // denied_ holds a node the user was not told of yet
     bool awaitedHeldElsewhere_ = false;       // told once while an awaited node is held elsewhere
     bool seized_ = false;
     std::function<bool(SeizeChange)> seizeObserver_;

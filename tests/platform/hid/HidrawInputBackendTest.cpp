@@ -95,6 +95,13 @@ protected:
         return pen;
     }
 
+    // `manager` matches the tablet; `seizable` counts the registry's word that a device may be
+    // seized (again).
+    void matchCountingSeizable(HIDManager& manager, int& seizable) {
+        registry.addDeviceObserver([&seizable](const std::shared_ptr<HIDDevice>&, bool attached) { seizable += attached; });
+        manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    }
+
     std::string dir;
     FakeHidrawIo io;
     FakeEvdevIo evdev;
@@ -954,9 +961,8 @@ TEST_F(HidrawBackend, APenNodeAnotherProgramHoldsRefusesTheSeizeUntilItLetsGo) {
     };
     EXPECT_EQ(ownPens(), 0) << "the tablet's reader only reads a tablet it cannot take";
     int seizable = 0;
-    registry.addDeviceObserver([&](const std::shared_ptr<HIDDevice>&, bool attached) { seizable += attached; });
     HIDManager manager(registry);
-    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    matchCountingSeizable(manager, seizable);
     const auto device = backend->devices().front();
 
     LogCapture log;
@@ -973,21 +979,74 @@ TEST_F(HidrawBackend, APenNodeAnotherProgramHoldsRefusesTheSeizeUntilItLetsGo) {
     EXPECT_TRUE(backend->isTabletReaderRunning());
     EXPECT_EQ(ownPens(), 0);
 
-    clock.advance(10 * HidrawDevice::kHeldElsewhereRetry);
+    clock.advance(10 * EvdevIo::kHeldElsewhereRetry);
     EXPECT_EQ(seizable, 0) << "still held";
     EXPECT_EQ(pen.grabber, other);
     evdev.grab(other, false);
-    clock.advance(HidrawDevice::kHeldElsewhereRetry);
+    clock.advance(EvdevIo::kHeldElsewhereRetry);
     EXPECT_EQ(seizable, 1);
     EXPECT_TRUE(log.contains("wieder frei"));
     EXPECT_FALSE(pen.grabbed) << "only looked at: the applications keep the pen until the seize";
-    clock.advance(10 * HidrawDevice::kHeldElsewhereRetry);
+    clock.advance(10 * EvdevIo::kHeldElsewhereRetry);
     EXPECT_EQ(seizable, 1) << "told once";
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
     EXPECT_TRUE(pen.grabbed);
     EXPECT_NE(pen.grabber, other);
     manager.close();
     evdev.closeNode(other);
+}
+
+// The tablet's pen node the program may not open (the hidraw node's rule gives it, the evdev
+// node's does not) could not be grabbed: a seize that went ahead would give the applications the
+// pen twice. It is refused as exclusive access, the user is shown the rule that gives the node
+// (told once), and once the rights are there the tablet may be seized again. The pad node refused
+// as well does not hold up the seize: it is no pen.
+TEST_F(HidrawBackend, APenNodeWithoutRightsRefusesTheSeizeAndNamesTheRule) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(nw::test::kPad).front();
+    auto& pen = evdevNode("event7", tablet.pen);
+    auto& pad = evdevNode("event8", *tablet.pad);
+    node("hidraw0", wacomPen()).evdevNodes = {penPath(), dir + "/input/event8"};
+    pen.openError = EACCES;
+    pad.openError = EACCES;
+    start();
+    InputDeviceAccess::noteGranted();  // whatever the tablet's reader said of the node: told by the seize
+    int seizable = 0;
+    HIDManager manager(registry);
+    matchCountingSeizable(manager, seizable);
+    const auto device = backend->devices().front();
+
+    LogCapture log;
+    EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnExclusiveAccess);
+    RunLoop::runUntilIdle();
+    EXPECT_FALSE(manager.isOpen());
+    EXPECT_FALSE(device->isSeized());
+    EXPECT_FALSE(device->isSeizePending());
+    EXPECT_FALSE(pad.grabbed);
+    EXPECT_TRUE(InputDeviceAccess::isMissing());
+    EXPECT_NE(InputDeviceAccess::lastRefusal().find(penPath()), std::string::npos);
+    EXPECT_NE(InputDeviceAccess::lastRefusal().find(InputDeviceAccess::kUdevRule), std::string::npos);
+    EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnNotPermitted) << "the user is asked for the rights first";
+    // A rescan that took the refusal for granted: the next seize tells it again, the log line not.
+    InputDeviceAccess::noteGranted();
+    EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnExclusiveAccess);
+    EXPECT_TRUE(InputDeviceAccess::isMissing());
+    EXPECT_EQ(log.count("Tablet nicht übernommen"), 1u);
+
+    clock.advance(10 * EvdevIo::kHeldElsewhereRetry);
+    EXPECT_EQ(seizable, 0) << "still without rights";
+    pen.openError = 0;
+    clock.advance(EvdevIo::kHeldElsewhereRetry);
+    EXPECT_EQ(seizable, 1);
+    EXPECT_FALSE(pen.grabbed) << "only looked at: the applications keep the pen until the seize";
+    ::chmod(penPath().c_str(), 0660);  // the rule's change of mode, as udev applies it
+    backend->tabletReader()->handleDirectoryChanges();
+    ASSERT_FALSE(InputDeviceAccess::isMissing());
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_TRUE(pen.grabbed);
+    EXPECT_FALSE(device->isSeizePending());
+    manager.close();
 }
 
 // Seized with the pen near, and another program grabs the pen node before the pen leaves: the
