@@ -11,7 +11,9 @@
 // given up with Escape, a folder opened and closed, the import and export dialogs cancelled
 // or confirmed into a folder of the case), the recording section alone (record, stop, replay, stamp
 // while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text, the
-// wheel), the panel docked to either edge of either monitor, undocked, collapsed and the hiding
+// wheel), walks by Tab and Shift+Tab in the panel and the preferences with the arrow, Page, Home,
+// End, Space, Return and Escape keys after (and then a click on another program, which must get the
+// keys typed next), the panel docked to either edge of either monitor, undocked, collapsed and the hiding
 // cycle. The desktop changes under the program too: the screen's mode (a portrait one standing in
 // for a rotation, which Xvfb lacks), the screen split into two monitors and joined again, the
 // keyboard layout (us, de, fr, us dvorak), the compositing manager started and stopped, the window
@@ -1188,12 +1190,59 @@ protected:
             }
         }
     }
+    // The keyboard in the panel or the preferences: a click on a control (a field takes the
+    // keyboard), a walk by Tab and Shift+Tab, the keys a control answers; half the time a click on
+    // the other program after, which must then get the keys typed (the keyboard left with it).
+    void keyboardWalk() {
+        const auto prefs = shown("V4PrefsWindow");
+        const auto panel = shown("V4PanelWindow");
+        const auto w = prefs && (!panel || chance(0.4)) ? prefs : panel;
+        if (!w || w->overrideRedirect) return;
+        const QPoint p = somewhereIn(w->geometry);
+        std::vector<std::string> walk, keys;
+        for (int i = uniform(1, 10); i > 0; --i) walk.push_back(chance(0.75) ? "Tab" : "shift+Tab");
+        const char* answered[] = {"Left",      "Right", "Up",  "Down",  "Page_Up", "Page_Down",
+                                  "Home",      "End",   "space", "Return", "Escape", "shift+Right"};
+        for (int i = uniform(1, 5); i > 0; --i) keys.push_back(pick(answered));
+        std::string what = "keyboard walk at " + w->role + "@" + at(p) + ":";
+        for (const auto& k : walk) what += " " + k;
+        what += ", then";
+        for (const auto& k : keys) what += " " + k;
+        note(what);
+        mayDelete();
+        x().click(p);
+        for (const auto& k : walk) x().pressKeys(k);
+        for (const auto& k : keys) x().pressKeys(k);
+        if (!chance(0.5) || !other_->window()) return;
+        settle();
+        // A place of the other program no window of ours covers.
+        const QRect area = x().geometry(other_->window());
+        std::optional<QPoint> spot;
+        for (int i = 0; i < 12 && !spot; ++i) {
+            const QPoint q = somewhereIn(area.adjusted(10, 10, -10, -10));
+            if (x().isInside(x().windowUnderPoint(q), other_->window())) spot = q;
+        }
+        if (!spot) {
+            note("no place of the other program left uncovered (" + roleAt(area.center()) + " at its middle)");
+            return;
+        }
+        const std::size_t before = other_->typedText().size();
+        note("click the other program at " + at(*spot) + ", then keys");
+        x().click(*spot);
+        settle();
+        x().pressKeys("Down");
+        x().pressKeys("Tab");
+        // A window manager that has just replaced another may not yet give the keyboard on a click.
+        if (!x().waitUntil([&] { return other_->typedText().size() > before; }, 3s) && !settleAfterDesktopChange())
+            fail("the other program got no keys after a click on it (the keyboard stayed with " + w->role + ")");
+    }
     void actOnPurpose(const GuideKind& kind) {
         const int roll = uniform(0, 99);
         if (roll < 20) preferencesHands();
         else if (roll < 50 && layout_ == PanelLayout::presetsAlone) presetHands();
         else if (roll < 50 && layout_ == PanelLayout::recordingAlone) recordingHands();
-        else if (roll < 62) oddText();
+        else if (roll < 56) oddText();
+        else if (roll < 62) keyboardWalk();
         else if (roll < 76) panelHands();
         else if (roll < 88) {
             note("pen, a hand acting meanwhile");
