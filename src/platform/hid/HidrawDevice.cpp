@@ -258,13 +258,7 @@ IOReturn HidrawDevice::seizeChanged(bool seized) {
         bool released = false;
         {
             std::lock_guard guard(grabLock_);
-            for (const int fd : grabbed_) {
-                evdev_.grab(fd, false);
-                evdev_.closeNode(fd);
-            }
-            grabbed_.clear();
-            for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
-            awaitingGrab_.clear();
+            letGoOfPenNodes();
             awaitedHeldElsewhere_ = false;
             released = std::exchange(seized_, false);
         }
@@ -297,6 +291,16 @@ IOReturn HidrawDevice::seizeChanged(bool seized) {
             return kIOReturnExclusiveAccess;
     }
     return kIOReturnSuccess;
+}
+
+void HidrawDevice::letGoOfPenNodes() {
+    for (const int fd : grabbed_) {
+        evdev_.grab(fd, false);
+        evdev_.closeNode(fd);
+    }
+    grabbed_.clear();
+    for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
+    awaitingGrab_.clear();
 }
 
 HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
@@ -346,13 +350,7 @@ HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
         }
     }
     if (!heldElsewhere.empty() || !denied.empty()) {
-        for (const int fd : grabbed_) {
-            evdev_.grab(fd, false);
-            evdev_.closeNode(fd);
-        }
-        grabbed_.clear();
-        for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
-        awaitingGrab_.clear();
+        letGoOfPenNodes();
         seized_ = false;
         // Watched until they are free: a node held elsewhere until its program lets go, one we
         // may not open until the rights to it are there.

@@ -111,6 +111,8 @@ private:
     // A node that may be the pen's and cannot be opened (no rights to it) refuses it too.
     enum class PenNodes { taken, waiting, heldElsewhere, denied };
     PenNodes grabPenNodes(bool heldByUs);
+    // Lets go of every pen node grabbed or awaiting its grab. grabLock_ held.
+    void letGoOfPenNodes();
     // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
     void grabOnceAway();
     // Grabs the nodes of awaitingGrab_ the pen has left; answers whether that took the last. A
