@@ -141,6 +141,9 @@ MenuSlider::MenuSlider(const Rect& frame, std::unique_ptr<MenuSliderCell> cell)
     setVertical(cell_->isVertical());
     setMinValue(0);
     setMaxValue(1);
+    // Not reached by Tab: the plate sliders report only what the mouse does, so a key would move
+    // the knob while nothing takes the value.
+    setFocusable(false);
 }
 
 void MenuSlider::setKnobImages(std::optional<Image> knob, std::optional<Image> pressed) {

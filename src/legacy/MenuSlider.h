@@ -98,9 +98,6 @@ public:
     void mouseDown(platform::UIEvent& event) override;
     void mouseDragged(platform::UIEvent& event) override;
     void mouseUp(platform::UIEvent& event) override;
-    // Not reached by Tab: the plate sliders report only what the mouse does, so a key would move
-    // the knob while nothing takes the value.
-    bool acceptsFirstResponder() const override { return false; }
     void drawBar(const platform::Rect& barRect, bool flipped) override;
     void drawKnob(const platform::Rect& knobRect) override;
 

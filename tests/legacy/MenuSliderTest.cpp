@@ -65,12 +65,19 @@ TEST_F(MenuSliderTest, PressAndDragReportPressedTheReleaseReportsNone) {
 TEST_F(MenuSliderTest, TheKeyboardNeverLandsOnAPlateSlider) {
     // The plate sliders report mouse changes only: a knob moved by keys would show a value nothing
     // took, so neither Tab nor a click gives them the keyboard.
+    auto before = place<platform::Slider>(Rect{20, 50, 20, 200});
     auto slider = place<MenuSlider>(Rect{100, 50, 20, 200});
+    auto after = place<platform::Slider>(Rect{180, 50, 20, 200});
     slider->delegate = &recorder;
     EXPECT_FALSE(window->makeFirstResponder(slider.get()));
     sendMouse(*slider, UIEventType::leftMouseDown, Point{10, 100});
     sendMouse(*slider, UIEventType::leftMouseUp, Point{10, 100});
     EXPECT_NE(window->firstResponder(), slider.get());
+    // Tab from the control before it goes on past it.
+    ASSERT_TRUE(window->makeFirstResponder(before.get()));
+    window->sendEvent(platform::UIEvent::key(UIEventType::keyDown, platform::KeyCode::Tab, "\t", 0));
+    EXPECT_FALSE(slider->widget()->hasFocus());
+    EXPECT_EQ(window->qtWindow()->focusWidget(), after->widget());
 }
 
 TEST_F(MenuSliderTest, CellsSplitTheBarAtTheValue) {

@@ -52,6 +52,11 @@ Slider::Slider(const Rect& frame) : View(frame) {
   widget()->setFocusPolicy(Qt::TabFocus);
 }
 
+void Slider::setFocusable(bool focusable) {
+  focusable_ = focusable;
+  widget()->setFocusPolicy(focusable ? Qt::TabFocus : Qt::NoFocus);
+}
+
 void Slider::setMinValue(double v) {
   min_ = v;
   if (max_ < min_) max_ = min_;

@@ -55,6 +55,8 @@ class Slider : public View {
   /// With continuous (the default) the action runs on every change during a drag, else at its end.
   bool isContinuous() const { return continuous_; }
   void setContinuous(bool c) { continuous_ = c; }
+  /// Whether Tab reaches the slider and it takes the keyboard (on by default).
+  void setFocusable(bool focusable);
   void setAction(Action action) { action_ = std::move(action); }
   bool isTracking() const { return tracking_; }
   void setKeySteps(SliderKeySteps steps) { keySteps_ = steps; }
@@ -76,7 +78,7 @@ class Slider : public View {
   void mouseDragged(UIEvent& event) override;
   void mouseUp(UIEvent& event) override;
   void keyDown(UIEvent& event) override;
-  bool acceptsFirstResponder() const override { return enabled_; }
+  bool acceptsFirstResponder() const override { return enabled_ && focusable_; }
   bool mouseDownCanMoveWindow() const override { return false; }
 
  private:
@@ -85,6 +87,7 @@ class Slider : public View {
   double min_ = 0, max_ = 1, value_ = 0;
   std::optional<bool> vertical_;
   bool enabled_ = true;
+  bool focusable_ = true;
   bool continuous_ = true;
   bool tracking_ = false;
   double grab_ = 0;  // press position inside the knob, along the slider
