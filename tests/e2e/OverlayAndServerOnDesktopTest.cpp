@@ -937,13 +937,13 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
             RecordProperty("blankFrames-" + label, frames.blankFrames());
             RecordProperty("busyMs-" + label, int(answers.longestBusyMs()));
             EXPECT_GT(frames.frames(), 5) << label;
-            // A compositing manager that stops lets the windows go at once: the X server shows the
-            // overlay as it is until the program has heard of it and dropped its drawing, one turn of
-            // its main loop, which a screenshot may catch on a loaded machine; one that starts keeps
-            // the cuts until it has redirected the windows, and nothing may show black.
+            // A compositing manager that stops lets the windows go at once, and the X server would
+            // show the overlay uncut until the program has heard of it and dropped its drawing; the
+            // manager's last picture stays on the screen until then. One that starts keeps the cuts
+            // until it has redirected the windows. Either way no screenshot may show black.
             RecordProperty("darkFrames-" + label, frames.darkFrames());
             if (start) EXPECT_LT(frames.blackest(), 0.02) << label << ": the screen showed black";
-            else EXPECT_LE(frames.darkFrames(), 2) << label << ": the screen stayed black";
+            else EXPECT_EQ(frames.darkFrames(), 0) << label << ": the screen showed black";
             EXPECT_LT(image::blackShare(after, screen), 0.02) << label;
             // Stopped, the compositing manager leaves the server nothing to do that takes long;
             // started, nothing more than the window it opens and closes at once costs any program.
@@ -970,6 +970,26 @@ bool isCut(XDisplayHandle* display, XWindowId window) {
     unsigned w = 0, h = 0, cw = 0, ch = 0;
     XShapeQueryExtents(display, window, &bounding, &x, &y, &w, &h, &clip, &cx, &cy, &cw, &ch);
     return bounding;
+}
+
+// Whether the X server makes the Composite overlay window at `display`'s ask, that is whether no
+// other client holds it. The window is let go again.
+bool overlayWindowMadeAnew(XDisplayHandle* display) {
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XSelectInput(display, root, attributes.your_event_mask | SubstructureNotifyMask);
+    XSync(display, False);
+    const Window overlay = XCompositeGetOverlayWindow(display, root);
+    XSync(display, False);
+    bool made = false;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, root, CreateNotify, &event))
+        made = made || event.xcreatewindow.window == overlay;
+    XCompositeReleaseOverlayWindow(display, root);
+    XSelectInput(display, root, attributes.your_event_mask);
+    XSync(display, False);
+    return made;
 }
 
 // A compositing manager that takes the selection and then does nothing for a while, as a broken or
@@ -1016,6 +1036,11 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
     // stays as it was).
     EXPECT_TRUE(waitUntilIdle());
     EXPECT_LT(image::blackShare(screenshot("redirected"), screen), 0.02);
+    // The program holds the Composite overlay window while a manager draws into it (its last
+    // picture then stays on the screen when it ends); this one draws nothing there (as a manager
+    // that draws on the root window): the window the program's ask made is let go, not left over
+    // the screen.
+    EXPECT_TRUE(overlayWindowMadeAnew(manager)) << "the program kept an overlay window no manager draws into";
     // It lets the windows go while it keeps the selection (picom does so under a full-screen
     // window) and takes them again.
     XCompositeUnredirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);

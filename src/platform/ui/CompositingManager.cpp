@@ -77,7 +77,7 @@ namespace {
 // screen), and DAMAGE tells where they draw.
 class SelectionWatcher {
  public:
-  SelectionWatcher() {
+  explicit SelectionWatcher(xcb_connection_t* programConnection) : program_(programConnection) {
     connection_ = xcb_connect(nullptr, &screenNumber_);
     if (!connection_ || xcb_connection_has_error(connection_)) {
       Log::error("[Window] Keine eigene Verbindung zum X-Server: Fenster gelten als ohne Compositing-Manager.");
@@ -151,11 +151,7 @@ class SelectionWatcher {
     // it uncovers is then repainted against the new cut).
     if (!wanted && programConnection)
       std::free(xcb_get_input_focus_reply(programConnection, xcb_get_input_focus(programConnection), nullptr));
-    // The desktop's size, its background's changes, windows shown and those put below the backdrop.
-    const std::uint32_t rootEvents[] = {wanted ? std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                                               XCB_EVENT_MASK_PROPERTY_CHANGE)
-                                               : 0u};
+    const std::uint32_t rootEvents[] = {rootEventMask()};
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, rootEvents);
     otherWindowShown_ = wanted && anyOtherWindowShows();
     if (!wanted) {
@@ -1104,6 +1100,57 @@ class SelectionWatcher {
     for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
   }
 
+  // While the program shows a cut that other windows must not be clipped to: the desktop's size,
+  // its background's changes, windows shown and those put below the backdrop.
+  std::uint32_t rootEventMask() const {
+    return wanted_ ? std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_PROPERTY_CHANGE)
+                   : 0u;
+  }
+
+  // A compositing manager draws the screen into the Composite overlay window, which lies over
+  // every window. When the manager ends (its connection closed: the X server lets its selection,
+  // its overlay window and its redirection go at once, in that order) the server shows the
+  // windows itself from its next turn on: the program's see-through windows uncut, black wherever
+  // they are transparent, until the program has heard of it and taken their drawing away (a turn
+  // of its main loop, more on a busy machine). The server keeps the overlay window, shown with the
+  // manager's last picture, while any client holds it: so the watcher holds it too while a manager
+  // runs, and lets it go once the program has followed the manager's end (the program's requests
+  // so far done first). The screen then shows the program's windows as they are cut now.
+  void followOverlayWindow() {
+    if (running_ && !overlay_ && !overlayUnused_) {
+      takeOverlayWindow();
+    } else if (!running_ && overlay_) {
+      if (program_) std::free(xcb_get_input_focus_reply(program_, xcb_get_input_focus(program_), nullptr));
+      letOverlayWindowGo();
+    }
+    if (!running_) overlayUnused_ = false;
+  }
+
+  // The server makes the overlay window at the first ask (shown over everything, until let go):
+  // the ask is watched for the window's creation, which says that the manager draws elsewhere
+  // (on the root window), and the window is let go again when readEvents sees it.
+  void takeOverlayWindow() {
+    const std::uint32_t watched[] = {rootEventMask() | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, watched);
+    const xcb_composite_get_overlay_window_cookie_t cookie = xcb_composite_get_overlay_window(connection_, root_);
+    const std::uint32_t rootEvents[] = {rootEventMask()};
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, rootEvents);
+    auto* reply = xcb_composite_get_overlay_window_reply(connection_, cookie, nullptr);
+    if (reply && reply->overlay_win != XCB_NONE) {
+      overlay_ = reply->overlay_win;
+      overlayAsk_ = std::uint16_t(cookie.sequence);
+    } else {
+      overlayUnused_ = true;
+    }
+    std::free(reply);
+  }
+
+  void letOverlayWindowGo() {
+    xcb_composite_release_overlay_window(connection_, root_);
+    overlay_ = XCB_NONE;
+  }
+
   // Whether a compositing manager draws the witness (a round trip).
   bool witnessRedirected() {
     if (!witness_) return false;
@@ -1132,6 +1179,12 @@ class SelectionWatcher {
           look = true;
         } else if (type == XCB_EXPOSE || type == XCB_VISIBILITY_NOTIFY) {
           look = true;
+        } else if (const auto* made = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+                   type == XCB_CREATE_NOTIFY && overlay_ && made->window == overlay_ &&
+                   made->sequence == overlayAsk_) {
+          // The watcher's ask made the overlay window: the manager does not draw into it.
+          letOverlayWindowGo();
+          overlayUnused_ = true;
         } else {
           followDesktop(event, type);
         }
@@ -1156,6 +1209,8 @@ class SelectionWatcher {
                          : "[Window] Kein Compositing-Manager mehr: durchsichtige Fenster werden auf ihren Inhalt zugeschnitten.");
       NotificationCenter::shared().post(CompositingManager::kDidChangeNotification);
     }
+    followOverlayWindow();
+    xcb_flush(connection_);
     readQueuedEventsSoon();
   }
 
@@ -1193,6 +1248,9 @@ class SelectionWatcher {
   std::vector<xcb_window_t> heldWindows_;  // windows redirected one by one
   bool owned_ = false;    // the selection has an owner
   bool running_ = false;  // ... which draws the windows
+  xcb_window_t overlay_ = XCB_NONE;  // the Composite overlay window, held while the manager runs
+  std::uint16_t overlayAsk_ = 0;     // (the sequence number of the ask for it)
+  bool overlayUnused_ = false;       // the manager that runs draws elsewhere
   std::unique_ptr<QSocketNotifier> notifier_;
   xcb_generic_event_t* queued_ = nullptr;  // the first event xcb queued while a reply was awaited
 };
@@ -1200,9 +1258,14 @@ class SelectionWatcher {
 }  // namespace
 
 namespace {
+xcb_connection_t* programConnection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
 SelectionWatcher* watcher() {
   // Made once, on the main thread, and kept for the life of the process.
-  static auto* watcher = new SelectionWatcher();
+  static auto* watcher = new SelectionWatcher(programConnection());
   return watcher;
 }
 }  // namespace
@@ -1211,13 +1274,6 @@ bool CompositingManager::isRunning() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
   return watcher()->running();
 }
-
-namespace {
-xcb_connection_t* programConnection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-}  // namespace
 
 void CompositingManager::keepWindowPicturesApart(bool wanted) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
