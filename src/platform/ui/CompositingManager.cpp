@@ -1116,9 +1116,10 @@ class SelectionWatcher {
   // of its main loop, more on a busy machine). The server keeps the overlay window, shown with the
   // manager's last picture, while any client holds it: so the watcher holds it too while a manager
   // runs, and lets it go once the program has followed the manager's end (the program's requests
-  // so far done first). The screen then shows the program's windows as they are cut now.
+  // so far done first). The screen then shows the program's windows as they are cut now. (A
+  // watcher that cannot hear of the manager's end, without XFIXES, holds nothing.)
   void followOverlayWindow() {
-    if (running_ && !overlay_ && !overlayUnused_) {
+    if (running_ && !overlay_ && !overlayUnused_ && notifier_) {
       takeOverlayWindow();
     } else if (!running_ && overlay_) {
       if (program_) std::free(xcb_get_input_focus_reply(program_, xcb_get_input_focus(program_), nullptr));
