@@ -171,11 +171,17 @@ echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simul
 echo "main thread: $(awk -v a="$w0" -v b="$w1" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') wake-ups a second"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
 if [ "${MEASURE_INSTRUCTIONS:-0}" = 1 ]; then
-  # The dump's total, over the simulated tablet's posts of a sample (its calls are counted where
-  # the name of the function called comes: "cfn=(id) name" the first time, "cfn=(id)" later).
+  # The dump's total, over the simulated tablet's posts of a sample (the calls of the function
+  # named in the "cfn=" line before; a name is given once, by "fn=(id) name" or "cfn=(id) name").
   # Its last line is the totals.
   for _ in $(seq 100); do grep -q '^totals:' "$work/callgrind.out.1" 2>/dev/null && break; sleep 0.1; done
   awk '
+    /^fn=\(/ {
+      id = $1; sub(/^fn=/, "", id)
+      name = $0; sub(/^fn=\([0-9]+\) ?/, "", name)
+      if (name != "") names[id] = name
+      next
+    }
     /^cfn=/ {
       id = $1; sub(/^cfn=/, "", id)
       name = $0; sub(/^cfn=\([0-9]+\) ?/, "", name)
