@@ -42,7 +42,6 @@ struct ScreenState {
   std::map<QScreen*, std::shared_ptr<Screen>> real;
   std::map<std::string, std::uint32_t> numbersByName;
   std::uint32_t nextNumber = 1;
-  bool qtConnected = false;
   std::map<int, std::function<void()>> observers;
   int nextToken = 1;
   // The list as screens() last made it; empty and invalid after a change.
@@ -50,15 +49,22 @@ struct ScreenState {
   bool listValid = false;
   // Qt has told of a change that the observers hear of on a later turn of the main loop.
   bool settleDue = false;
-  // Counts the changes of Qt's screens (geometry, work area, turn, resolution, scale, screens
-  // added and removed, the primary one): the frames and the origin worked out before a change are
-  // never used after it. Nothing is kept while Qt's signals are not connected (qtConnected).
-  std::uint64_t generation = 1;
   struct {
     double x = 0, y = 0, height = 0;
   } origin;
   std::uint64_t originGeneration = 0;
 };
+
+// Counts the changes of the screens (Qt's: geometry, work area, turn, resolution, scale, screens
+// added and removed, the primary one; fake screens installed): the frames and the origin worked
+// out before a change are never used after it. Nothing of Qt's screens is kept while their
+// signals are not connected (qtWatched). Outside ScreenState, read without its guard: every
+// frame asked for reads it.
+struct Kept {
+  std::uint64_t generation = 1;
+  bool qtWatched = false;
+};
+constinit Kept kept;
 
 ScreenState& state() {
   static ScreenState s;
@@ -69,7 +75,7 @@ ScreenState& state() {
 void forgetKeptGeometry() {
   auto& st = state();
   st.listValid = false;
-  ++st.generation;
+  ++kept.generation;
 }
 
 void notifyChanged() {
@@ -133,9 +139,8 @@ void watchQtScreen(QScreen* qs) {
 }
 
 void connectQt() {
-  auto& st = state();
-  if (st.qtConnected || !qGuiApp) return;
-  st.qtConnected = true;
+  if (kept.qtWatched || !qGuiApp) return;
+  kept.qtWatched = true;
   for (QScreen* qs : QGuiApplication::screens()) watchQtScreen(qs);
   QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [](QScreen* qs) {
     watchQtScreen(qs);
@@ -149,8 +154,7 @@ void connectQt() {
                    [](QScreen*) { qtScreensMayHaveChanged(); });
   // The application going (a test's) takes the connections along: nothing is kept after it.
   QObject::connect(qGuiApp, &QObject::destroyed, [] {
-    auto& s = state();
-    s.qtConnected = false;
+    kept.qtWatched = false;
     forgetKeptGeometry();
   });
   // From here on every change of Qt's screens is heard: their geometry may be kept.
@@ -179,7 +183,7 @@ Origin qtOrigin() {
   }
   // The first of orderedQtScreens(), without building the list: every conversion of a pen
   // event's point comes here, and it is kept until the screens change.
-  if (st.qtConnected && st.originGeneration == st.generation) return {st.origin.x, st.origin.y, st.origin.height};
+  if (kept.qtWatched && st.originGeneration == kept.generation) return {st.origin.x, st.origin.y, st.origin.height};
   if (!qGuiApp) return {};
   connectQt();
   QScreen* first = QGuiApplication::primaryScreen();
@@ -191,7 +195,7 @@ Origin qtOrigin() {
   const QRect g = first->geometry();
   const Origin o{double(g.x()), double(g.y()), double(g.height())};
   st.origin = {o.x, o.y, o.height};
-  st.originGeneration = st.generation;
+  st.originGeneration = kept.generation;
   return o;
 }
 
@@ -350,11 +354,10 @@ Rect Screen::frame() const {
   if (!d_->isFake && !d_->qt) return Rect::zero();
   // Asked many times for each pen sample: kept until the screens change (fake screens alike, so
   // that their changes show what is kept).
-  const auto& st = state();
-  if (d_->frameGeneration == st.generation && (d_->isFake || st.qtConnected)) return d_->frame;
+  if (d_->frameGeneration == kept.generation && (d_->isFake || kept.qtWatched)) return d_->frame;
   const Rect frame = d_->isFake ? d_->fake.frame : qtbridge::screenFromQtGlobal(QRectF(d_->qt->geometry()));
   d_->frame = frame;
-  d_->frameGeneration = st.generation;
+  d_->frameGeneration = kept.generation;
   return frame;
 }
 
