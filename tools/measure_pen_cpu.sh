@@ -20,6 +20,11 @@
 # lies just above that window and shows its picture (the program's log says so), with one on the
 # desktop itself.
 #
+# MEASURE_INSTRUCTIONS=1 runs the program under valgrind's callgrind and prints the instructions
+# it ran per pen sample over the measured seconds (instrumented after 15 s of warming up): a figure
+# a loaded machine hardly changes, where the CPU shares vary by a point or two between runs (the
+# shares printed then are the instrumented program's).
+#
 # Uses build/src/nibwise and build/tools/nwdefaults (NW_BUILD_DIR chooses another build) and a
 # settings folder of its own; nothing of the user's settings is read or changed.
 set -euo pipefail
@@ -99,11 +104,19 @@ if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ]; then
   [ -n "$other" ] || { echo "the other window did not show" >&2; exit 1; }
 fi
 
+launcher=()
+warmup=3
+if [ "${MEASURE_INSTRUCTIONS:-0}" = 1 ]; then
+  command -v valgrind >/dev/null && command -v callgrind_control >/dev/null ||
+    { echo "valgrind (callgrind) is needed for MEASURE_INSTRUCTIONS=1" >&2; exit 1; }
+  launcher=(valgrind --tool=callgrind --instr-atstart=no "--callgrind-out-file=$work/callgrind.out")
+  warmup=15
+fi
 # No session bus: one Nibwise runs per session, and the user's own would take this start over.
-DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus NW_INPUT=simulated:rate=1000,pattern=line "$program" >"$work/log" 2>&1 &
+DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus NW_INPUT=simulated:rate=1000,pattern=line "${launcher[@]}" "$program" >"$work/log" 2>&1 &
 npid=$!
 pids+=("$npid")
-sleep 3
+sleep "$warmup"
 if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ] && [ "$guides" = true ]; then
   # Without a compositing manager the guides lie in the desktop's backdrop (by its name), with one
   # on the desktop (by their role); the root's children, top first: that window must come before
@@ -140,9 +153,15 @@ cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The main thread's wake-ups: the times it went to sleep and was woken again (its voluntary
 # context switches; the main thread's task id is the process id).
 wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$npid/task/$npid/status"; }
+counting() {
+  if [ "${MEASURE_INSTRUCTIONS:-0}" = 1 ]; then callgrind_control "$@" "$npid" >/dev/null || true; fi
+}
+counting -i on
 n0=$(cpu "$npid"); x0=${xpid:+$(cpu "$xpid")}; w0=$(wakeups)
 sleep "$seconds"
 n1=$(cpu "$npid"); x1=${xpid:+$(cpu "$xpid")}; w1=$(wakeups)
+counting -i off
+counting -d
 share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }
 # The tablet logs the reports it posted every 5 s: the mean of the lines after the warm-up's.
 rate=$( { grep -o '\[Tablet\] [0-9]* Berichte in [0-9.]* s' "$work/log" || true; } | awk 'NR > 1 { n += $2; t += $5 } END { if (t > 0) printf "%.0f", n / t; else print "?" }')
@@ -151,6 +170,32 @@ shown=$([ "$guides" = true ] && echo "grid, frame, ruler, perspective, smoothing
 echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, $shown)"
 echo "main thread: $(awk -v a="$w0" -v b="$w1" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') wake-ups a second"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
+if [ "${MEASURE_INSTRUCTIONS:-0}" = 1 ]; then
+  # The dump's total, over the simulated tablet's posts of a sample (the calls of the function
+  # named in the "cfn=" line before; a name is given once, by "fn=(id) name" or "cfn=(id) name").
+  # Its last line is the totals.
+  for _ in $(seq 100); do grep -q '^totals:' "$work/callgrind.out.1" 2>/dev/null && break; sleep 0.1; done
+  awk '
+    /^fn=\(/ {
+      id = $1; sub(/^fn=/, "", id)
+      name = $0; sub(/^fn=\([0-9]+\) ?/, "", name)
+      if (name != "") names[id] = name
+      next
+    }
+    /^cfn=/ {
+      id = $1; sub(/^cfn=/, "", id)
+      name = $0; sub(/^cfn=\([0-9]+\) ?/, "", name)
+      if (name != "") names[id] = name
+      post = (names[id] ~ /SimulatedTabletDriver::post\(/)
+      next
+    }
+    /^calls=/ { if (post) { n = $1; sub(/^calls=/, "", n); samples += n }; next }
+    /^(summary|totals):/ { total = $2 }
+    END {
+      if (samples > 0) printf "instructions: %.0f a pen sample (%d samples)\n", total / samples, samples
+      else print "instructions: no pen sample counted"
+    }' "$work/callgrind.out.1"
+fi
 if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then echo "(with picom)"; else echo "(no compositing manager)"; fi
 [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ] && echo "(another program's window under the guides)"
 kill -0 "$npid" 2>/dev/null || { echo "nibwise ended early:" >&2; tail -5 "$work/log" >&2; exit 1; }

@@ -85,9 +85,16 @@ void OverlayViewController::handleObservedPress(const Event& event) {
 
 void OverlayViewController::trackActiveScreen(Point point) {
     const auto& screens = platform::Screen::screenList();  // called for every drag: no copy
-    std::shared_ptr<platform::Screen> candidate;
+    // The last screen holding the point, looked at in place: the pointer mostly stays on the
+    // screen the guides show on, and then nothing is copied.
+    const std::shared_ptr<platform::Screen>* under = nullptr;
     for (const auto& screen : screens)
-        if (mouseInRect(point, screen->frame())) candidate = screen;
+        if (mouseInRect(point, screen->frame())) under = &screen;
+    if (under && overlayView().activeScreen() == *under) {
+        if (activeScreen != *under) activeScreen = *under;
+        return;
+    }
+    std::shared_ptr<platform::Screen> candidate = under ? *under : nullptr;
     if (!candidate) {
         if (activeScreen && std::find(screens.begin(), screens.end(), activeScreen) != screens.end())
             candidate = activeScreen;

@@ -93,16 +93,30 @@ void GuideTools::rulerMouseUp(OverlayView& view, Event& event) {
 void GuideTools::perspectiveHover(OverlayView& view, Point screenPoint) {
     if (!currentPerspectiveEnabled) return;
     // Every pointer event hovers, strokes' drags included: the perspective layer (hundreds of
-    // rays) is recorded again only when the hover changed what it shows.
-    const auto before = vanishingPoints.look();
+    // rays) is recorded again only when the hover changed what it shows. The one-, two- and
+    // three-point tools' hovers change their own points and handles alone (a point another
+    // tool shares is one of them too): only those are compared, at each pen sample.
+    const auto hover = [&](const auto& lookNow, const auto& hoverTool) {
+        const auto before = lookNow();
+        hoverTool();
+        if (!(lookNow() == before)) view.requestPerspectiveRedraw();
+    };
+    const auto& points = vanishingPoints;
     switch (currentPerspectiveToolType) {
     case PerspectiveToolType::PreciseAngles: break;
-    case PerspectiveToolType::OnePoint: onePointPerspective.hover(view, screenPoint); break;
-    case PerspectiveToolType::TwoPoint: twoPointPerspective.hover(view, screenPoint); break;
-    case PerspectiveToolType::ThreePoint: threePointPerspective.hover(view, screenPoint); break;
-    case PerspectiveToolType::FourPoint: fourPointPerspective.hover(view, screenPoint, *keyState); break;
+    case PerspectiveToolType::OnePoint:
+        hover([&] { return points.onePointLook(); }, [&] { onePointPerspective.hover(view, screenPoint); });
+        break;
+    case PerspectiveToolType::TwoPoint:
+        hover([&] { return points.twoPointLook(); }, [&] { twoPointPerspective.hover(view, screenPoint); });
+        break;
+    case PerspectiveToolType::ThreePoint:
+        hover([&] { return points.threePointLook(); }, [&] { threePointPerspective.hover(view, screenPoint); });
+        break;
+    case PerspectiveToolType::FourPoint:
+        hover([&] { return points.look(); }, [&] { fourPointPerspective.hover(view, screenPoint, *keyState); });
+        break;
     }
-    if (!(vanishingPoints.look() == before)) view.requestPerspectiveRedraw();
 }
 
 // The vanishing-point tools ask for their layer at every press and release, and what they draw

@@ -250,14 +250,44 @@ static_assert(std::tuple_size_v<decltype(VanishingPointState::Look::points)> ==
                       std::tuple_size_v<decltype(VanishingPointState::fourPointEdgeHandles)>,
               "the look holds every point and handle of the tools");
 
+namespace {
+
+VanishingPointState::PointLook pointLook(const std::shared_ptr<RulerPoint>& p) {
+    if (!p) return {};
+    return {true, p->state, p->position, p->direction, p->radius, p->alpha};
+}
+
+}  // namespace
+
+VanishingPointState::ToolLook VanishingPointState::onePointLook() const {
+    ToolLook look;
+    look.points[0] = pointLook(onePointVanishingPoint);
+    look.points[1] = pointLook(onePointEdgeHandle);
+    return look;
+}
+
+VanishingPointState::ToolLook VanishingPointState::twoPointLook() const {
+    ToolLook look;
+    for (std::size_t i = 0; i < 2; ++i) {
+        look.points[i] = pointLook(twoPointVanishingPoints[i]);
+        look.points[2 + i] = pointLook(twoPointEdgeHandles[i]);
+    }
+    return look;
+}
+
+VanishingPointState::ToolLook VanishingPointState::threePointLook() const {
+    ToolLook look;
+    for (std::size_t i = 0; i < 3; ++i) {
+        look.points[i] = pointLook(threePointVanishingPoints[i]);
+        look.points[3 + i] = pointLook(threePointEdgeHandles[i]);
+    }
+    return look;
+}
+
 VanishingPointState::Look VanishingPointState::look() const {
     Look look;
     std::size_t i = 0;
-    const auto add = [&](const std::shared_ptr<RulerPoint>& p) {
-        auto& l = look.points[i++];
-        if (!p) return;
-        l = {true, p->state, p->position, p->direction, p->radius, p->alpha};
-    };
+    const auto add = [&](const std::shared_ptr<RulerPoint>& p) { look.points[i++] = pointLook(p); };
     add(onePointVanishingPoint);
     add(onePointEdgeHandle);
     for (const auto& p : twoPointVanishingPoints) add(p);

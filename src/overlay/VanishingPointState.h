@@ -132,6 +132,15 @@ public:
         friend bool operator==(const Look&, const Look&) = default;
     };
     Look look() const;
+    // The points and handles of the one-, two- or three-point tool alone, as look() has them (the
+    // rest unset): what that tool's hover changes of the look, at a fraction of look()'s cost.
+    struct ToolLook {
+        std::array<PointLook, 6> points;
+        friend bool operator==(const ToolLook&, const ToolLook&) = default;
+    };
+    ToolLook onePointLook() const;
+    ToolLook twoPointLook() const;
+    ToolLook threePointLook() const;
 
 private:
     // `count` angles: the given thetas enabled, the rest unused.

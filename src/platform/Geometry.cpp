@@ -71,8 +71,9 @@ Rect Rect::standardized() const {
     return r;
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
+// As standardized() has them, without making the rectangle: asked many times for each pen sample.
+double Rect::minX() const { return size.width < 0 ? origin.x + size.width : origin.x; }
+double Rect::minY() const { return size.height < 0 ? origin.y + size.height : origin.y; }
 double Rect::maxX() const { return minX() + width(); }
 double Rect::maxY() const { return minY() + height(); }
 double Rect::midX() const { return minX() + width() / 2; }
@@ -82,7 +83,8 @@ double Rect::height() const { return std::fabs(size.height); }
 
 bool Rect::contains(Point p) const {
     if (isNull()) return false;
-    return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+    const double x = minX(), y = minY();
+    return p.x >= x && p.x < x + width() && p.y >= y && p.y < y + height();
 }
 
 bool Rect::contains(const Rect& other) const { return unionWith(other) == *this; }

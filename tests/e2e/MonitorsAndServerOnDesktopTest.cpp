@@ -342,6 +342,70 @@ TEST_F(MonitorsAndServer, GuidesFollowThePanelDraggedAndDockedToTheOtherMonitorW
     EXPECT_TRUE(nw.quit());
 }
 
+// A monitor moved along the screen while the guides show on it, onto the place where the pointer
+// is: the guides come along to where it lies now, and a vanishing point drawn there is taken by
+// the mouse where it shows and lands where it is let go. The screens' frames are kept between
+// changes (they are asked for many times at each pen sample); none from before the move is used.
+TEST_F(MonitorsAndServer, AMonitorMovedUnderThePointerTakesTheGuidesAndTheirHandlesAlong) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 1);  // one point
+        auto point = std::make_shared<RulerPoint>();
+        point->position = {200, 450};  // from the left of the monitor the guides lie on, y up
+        point->state = RulerPoint::State::Locked;
+        d.set("perspectiveOnePointData", archiveSetting(RulerPointList{point}));
+    }));
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(guides) << nw.log();
+    // Two monitors with a gap between them; the pointer on the second one.
+    xrandr({"--setmonitor", "NW-A", "600/158x900/238+0+0", "screen"});
+    xrandr({"--setmonitor", "NW-B", "600/158x900/238+1000+0", "none"});
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    x().movePointer(QPoint(1100, 700));
+    x().movePointer(QPoint(1102, 700));
+    EXPECT_TRUE(guidesLieOn(guides->id, QRect(1000, 0, 600, 900), true)) << "before the monitor moved";
+
+    // The second monitor moves left into the gap, under where the pointer goes next.
+    xrandr({"--delmonitor", "NW-B"});
+    xrandr({"--setmonitor", "NW-B", "600/158x900/238+600+0", "none"});
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    x().movePointer(QPoint(700, 700));
+    x().movePointer(QPoint(702, 700));
+    const QRect moved(600, 0, 600, 900);
+    ASSERT_TRUE(guidesLieOn(guides->id, moved, true)) << "after the second monitor moved under the pointer";
+
+    // The point shows 200 from the monitor's left edge, half way up: the mouse takes it there.
+    const QPoint point(moved.left() + 200, 450);
+    const auto takesTheMouse = [&](QPoint at) {
+        return x().waitUntil([&] {
+            const XWindowId window = x().windowUnderPoint(at);
+            return nw.waitForWindow([&](const XWindowInfo& w) { return w.id == window || x().isInside(window, w.id); }, 0ms)
+                .has_value();
+        });
+    };
+    ASSERT_TRUE(takesTheMouse(point)) << "the vanishing point's handle is not where the point shows";
+    x().drag(point, point + QPoint(60, -50), 12);
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+
+    // Back to one monitor: the guides cover the whole screen again.
+    xrandr({"--delmonitor", "NW-B"});
+    xrandr({"--delmonitor", "NW-A"});
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    x().movePointer(QPoint(700, 700));
+    x().movePointer(QPoint(702, 700));
+    EXPECT_TRUE(guidesLieOn(guides->id, QRect(QPoint(0, 0), kScreen))) << "after the monitors were joined";
+
+    ASSERT_TRUE(nw.quit());
+    const auto data = nw.storedDefaults().dataForKey("perspectiveOnePointData");
+    const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+    ASSERT_TRUE(points && !points->empty() && points->front());
+    EXPECT_NEAR(points->front()->position.x, 260, 1) << "the point was not dragged from where it showed";
+    EXPECT_NEAR(points->front()->position.y, 500, 1);
+}
+
 // The guides of a four-point figure at 360 rays (cut to hundreds of thousands of rectangles once
 // the compositing manager has stopped) follow the pointer between a narrow monitor and a wide one,
 // the panel docked to its notch on the narrow one and the preferences open across both: each

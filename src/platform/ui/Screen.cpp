@@ -19,6 +19,9 @@ struct Screen::Data {
   FakeScreen fake;       // fake screens
   bool isFake = false;
   std::uint32_t number = 0;  // real screens: assigned once per name
+  // The frame as last worked out, good while `frameGeneration` is the state's.
+  Rect frame;
+  std::uint64_t frameGeneration = 0;
 };
 
 namespace detail {
@@ -39,7 +42,6 @@ struct ScreenState {
   std::map<QScreen*, std::shared_ptr<Screen>> real;
   std::map<std::string, std::uint32_t> numbersByName;
   std::uint32_t nextNumber = 1;
-  bool qtConnected = false;
   std::map<int, std::function<void()>> observers;
   int nextToken = 1;
   // The list as screens() last made it; empty and invalid after a change.
@@ -47,15 +49,37 @@ struct ScreenState {
   bool listValid = false;
   // Qt has told of a change that the observers hear of on a later turn of the main loop.
   bool settleDue = false;
+  struct {
+    double x = 0, y = 0, height = 0;
+  } origin;
+  std::uint64_t originGeneration = 0;
 };
+
+// Counts the changes of the screens (Qt's: geometry, work area, turn, resolution, scale, screens
+// added and removed, the primary one; fake screens installed): the frames and the origin worked
+// out before a change are never used after it. Nothing of Qt's screens is kept while their
+// signals are not connected (qtWatched). Outside ScreenState, read without its guard: every
+// frame asked for reads it.
+struct Kept {
+  std::uint64_t generation = 1;
+  bool qtWatched = false;
+};
+constinit Kept kept;
 
 ScreenState& state() {
   static ScreenState s;
   return s;
 }
 
+// Everything kept of Qt's screens is worked out afresh from now on.
+void forgetKeptGeometry() {
+  auto& st = state();
+  st.listValid = false;
+  ++kept.generation;
+}
+
 void notifyChanged() {
-  state().listValid = false;
+  forgetKeptGeometry();
   auto observers = state().observers;  // handlers may add or remove observers
   for (auto& [token, fn] : observers) {
     if (state().observers.count(token)) fn();
@@ -72,7 +96,7 @@ void notifyChanged() {
 void settleQtScreens() {
   auto& st = state();
   st.settleDue = false;
-  st.listValid = false;
+  forgetKeptGeometry();
   if (st.fakeActive) return;
   detail::screensWillChange();
   notifyChanged();
@@ -81,7 +105,7 @@ void settleQtScreens() {
 
 void qtScreensMayHaveChanged() {
   auto& st = state();
-  st.listValid = false;
+  forgetKeptGeometry();
   if (st.fakeActive || st.settleDue || !qGuiApp) return;
   st.settleDue = true;
   QMetaObject::invokeMethod(qGuiApp, [] { settleQtScreens(); }, Qt::QueuedConnection);
@@ -110,12 +134,13 @@ void watchQtScreen(QScreen* qs) {
   // Turned upside down a screen keeps its geometry.
   QObject::connect(qs, &QScreen::orientationChanged, qs, [] { qtScreensMayHaveChanged(); });
   QObject::connect(qs, &QScreen::physicalDotsPerInchChanged, qs, [] { qtScreensMayHaveChanged(); });
+  // A new scale changes the geometry Qt reports in its own units.
+  QObject::connect(qs, &QScreen::logicalDotsPerInchChanged, qs, [] { qtScreensMayHaveChanged(); });
 }
 
 void connectQt() {
-  auto& st = state();
-  if (st.qtConnected || !qGuiApp) return;
-  st.qtConnected = true;
+  if (kept.qtWatched || !qGuiApp) return;
+  kept.qtWatched = true;
   for (QScreen* qs : QGuiApplication::screens()) watchQtScreen(qs);
   QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [](QScreen* qs) {
     watchQtScreen(qs);
@@ -127,6 +152,13 @@ void connectQt() {
   });
   QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, qGuiApp,
                    [](QScreen*) { qtScreensMayHaveChanged(); });
+  // The application going (a test's) takes the connections along: nothing is kept after it.
+  QObject::connect(qGuiApp, &QObject::destroyed, [] {
+    kept.qtWatched = false;
+    forgetKeptGeometry();
+  });
+  // From here on every change of Qt's screens is heard: their geometry may be kept.
+  forgetKeptGeometry();
 }
 
 std::vector<QScreen*> orderedQtScreens() {
@@ -150,7 +182,8 @@ Origin qtOrigin() {
     return {0, 0, st.fakeScreens.empty() ? 0.0 : st.fakeScreens.front()->frame().height()};
   }
   // The first of orderedQtScreens(), without building the list: every conversion of a pen
-  // event's point comes here.
+  // event's point comes here, and it is kept until the screens change.
+  if (kept.qtWatched && st.originGeneration == kept.generation) return {st.origin.x, st.origin.y, st.origin.height};
   if (!qGuiApp) return {};
   connectQt();
   QScreen* first = QGuiApplication::primaryScreen();
@@ -160,7 +193,10 @@ Origin qtOrigin() {
     first = all.front();
   }
   const QRect g = first->geometry();
-  return {double(g.x()), double(g.y()), double(g.height())};
+  const Origin o{double(g.x()), double(g.y()), double(g.height())};
+  st.origin = {o.x, o.y, o.height};
+  st.originGeneration = kept.generation;
+  return o;
 }
 
 }  // namespace
@@ -315,9 +351,14 @@ int Screen::rotation() const {
 }
 
 Rect Screen::frame() const {
-  if (d_->isFake) return d_->fake.frame;
-  if (!d_->qt) return Rect::zero();
-  return qtbridge::screenFromQtGlobal(QRectF(d_->qt->geometry()));
+  if (!d_->isFake && !d_->qt) return Rect::zero();
+  // Asked many times for each pen sample: kept until the screens change (fake screens alike, so
+  // that their changes show what is kept).
+  if (d_->frameGeneration == kept.generation && (d_->isFake || kept.qtWatched)) return d_->frame;
+  const Rect frame = d_->isFake ? d_->fake.frame : qtbridge::screenFromQtGlobal(QRectF(d_->qt->geometry()));
+  d_->frame = frame;
+  d_->frameGeneration = kept.generation;
+  return frame;
 }
 
 Rect Screen::visibleFrame() const {
@@ -402,11 +443,16 @@ void FakeScreens::install(std::vector<FakeScreen> screens) {
     for (auto& old : st.fakeScreens) {
       if (old->displayNumber() && old->displayNumber() == f.displayNumber) reuse = old;
     }
+    if (reuse) {
+      // Changed in place, as Qt changes a screen that stays.
+      reuse->d_->fake = f;
+      next.push_back(reuse);
+      continue;
+    }
     auto d = std::make_shared<Screen::Data>();
     d->isFake = true;
     d->fake = f;
-    if (reuse) reuse->d_ = d;
-    next.push_back(reuse ? reuse : std::make_shared<Screen>(d));
+    next.push_back(std::make_shared<Screen>(d));
   }
   st.fakeScreens = std::move(next);
   notifyChanged();

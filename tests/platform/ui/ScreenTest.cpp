@@ -87,6 +87,27 @@ TEST_F(ScreenTest, ChangesNotifyObserversAndKeepScreenObjects) {
   EXPECT_EQ(calls, 1);
 }
 
+// Frames are kept between changes (the pen's road asks for them many times a sample): a screen
+// that stays through a change is moved, resized or taken off the desktop in place, and every
+// question after the change gets its new frame, the first and the later ones alike.
+TEST_F(ScreenTest, AScreenKeptThroughChangesNeverAnswersAFrameFromBeforeOne) {
+  auto second = Screen::screens()[1];
+  ASSERT_EQ(second->frame(), Rect(1440, 0, 1920, 1080));
+  const Rect frames[] = {Rect(-1920, 0, 1920, 1080), Rect(1440, 0, 2560, 1440), Rect(0, 900, 1440, 900),
+                         Rect(1440, 0, 1920, 1080)};
+  for (const Rect& frame : frames) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame.minX() << "," << frame.minY() << " " << frame.width() << "x"
+                                    << frame.height());
+    auto screens = FakeScreens::standardPair();
+    screens[1].frame = frame;
+    FakeScreens::install(screens);
+    ASSERT_EQ(Screen::screens()[1], second) << "the screen object did not stay";
+    for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(second->frame(), frame);
+    EXPECT_EQ(Screen::screenWithMostOf(frame), second);
+    EXPECT_EQ(Screen::displayBounds(2), Screen::displayRectFromScreen(frame));
+  }
+}
+
 TEST_F(ScreenTest, ScreenWithoutNumberHasNoDisplayNumber) {
   auto screens = FakeScreens::standardPair();
   screens[1].displayNumber.reset();
