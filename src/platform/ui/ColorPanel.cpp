@@ -30,7 +30,8 @@ void ColorPanel::ensureDialog() {
     if (settingDialog_) return;
     pickColor(Color::sRGB(c.redF(), c.greenF(), c.blueF(), c.alphaF()));
   });
-  QObject::connect(dialog_.get(), &QDialog::finished, [this](int) { visible_ = false; });
+  // Escape and the window's close button end the dialog.
+  QObject::connect(dialog_.get(), &QDialog::finished, [this](int) { closed(); });
 }
 
 void ColorPanel::setColor(const Color& color) {
@@ -77,7 +78,14 @@ void ColorPanel::setLevel(int level) {
 
 void ColorPanel::orderOut() {
   if (dialog_) dialog_->hide();
+  closed();
+}
+
+void ColorPanel::closed() {
   visible_ = false;
+  const auto tell = std::move(closedHandler_);
+  setTarget(nullptr, {});
+  if (tell) tell();
 }
 
 void ColorPanel::raiseIfShown() {
@@ -97,9 +105,10 @@ void ColorPanel::setFrameOrigin(Point origin) {
   dialog_->move(int(std::lround(moved.x())), int(std::lround(moved.y())));
 }
 
-void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler) {
+void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler, std::function<void()> closed) {
   target_ = owner;
   handler_ = owner ? std::move(handler) : nullptr;
+  closedHandler_ = owner ? std::move(closed) : nullptr;
 }
 
 void ColorPanel::pickColor(const Color& color) {
@@ -142,11 +151,18 @@ void ColorWell::activate() {
     const_cast<ColorWell*>(other)->deactivate();
   }
   active_ = true;
-  panel.setTarget(this, [this](const Color& c) {
-    color_ = c;
-    setNeedsDisplay();
-    if (action_) action_(*this);
-  });
+  panel.setTarget(
+      this,
+      [this](const Color& c) {
+        color_ = c;
+        setNeedsDisplay();
+        if (action_) action_(*this);
+      },
+      [this] {
+        // The panel closed: the well keeps the colours picked and shows itself inactive.
+        active_ = false;
+        setNeedsDisplay();
+      });
   panel.setColor(color_);
   panel.orderFront(widget());
   setNeedsDisplay();
