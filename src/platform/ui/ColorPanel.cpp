@@ -65,6 +65,10 @@ void ColorPanel::orderFront(QWidget* owner) {
 void ColorPanel::orderFront() {
   ensureDialog();
   setColor(color_);
+  // Shown again where it was: a toolkit window shown a second time without a place of its own
+  // comes back with its client area where its frame was (a title bar lower each time).
+  if (!dialog_->isVisible() && dialog_->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    dialog_->move(dialog_->frameGeometry().topLeft());
   dialog_->show();
   dialog_->raise();
   visible_ = true;
@@ -142,6 +146,11 @@ void ColorWell::setEnabled(bool enabled) {
   setNeedsDisplay();
 }
 
+void ColorWell::setSupportsAlpha(bool v) {
+  supportsAlpha_ = v;
+  if (active_) ColorPanel::shared().setShowsAlpha(v);
+}
+
 void ColorWell::activate() {
   if (!enabled_) return;
   ColorPanel& panel = ColorPanel::shared();
@@ -163,6 +172,7 @@ void ColorWell::activate() {
         active_ = false;
         setNeedsDisplay();
       });
+  panel.setShowsAlpha(supportsAlpha_);
   panel.setColor(color_);
   panel.orderFront(widget());
   setNeedsDisplay();

@@ -95,6 +95,10 @@ class ColorWell : public View {
   void deactivate();
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
+  /// Whether the panel offers an opacity control while the well is active (on by default); a
+  /// well whose colour's opacity is set elsewhere turns it off.
+  bool supportsAlpha() const { return supportsAlpha_; }
+  void setSupportsAlpha(bool v);
 
   void draw(const Rect& dirty) override;
   void mouseDown(UIEvent& event) override;
@@ -108,6 +112,7 @@ class ColorWell : public View {
   std::function<void(ColorWell&)> action_;
   bool active_ = false;
   bool enabled_ = true;
+  bool supportsAlpha_ = true;
 };
 
 }  // namespace nw::platform

@@ -173,6 +173,24 @@ TEST(ColorPanelTest, AWellOfAnotherWindowTakesThePanelOver) {
   panel.orderOut();
 }
 
+// A well whose opacity is set elsewhere has the panel without its opacity control; the next
+// well that has one gets it back.
+TEST(ColorPanelTest, ThePanelOffersOpacityOnlyForAWellThatSupportsIt) {
+  ColorPanel& panel = ColorPanel::shared();
+  ColorWell opaque(Rect{0, 0, 32, 24}), translucent(Rect{0, 0, 32, 24});
+  opaque.setSupportsAlpha(false);
+  const auto offersOpacity = [] { return shownChooser() && shownChooser()->testOption(QColorDialog::ShowAlphaChannel); };
+  opaque.activate();
+  EXPECT_FALSE(panel.showsAlpha());
+  EXPECT_FALSE(offersOpacity());
+  translucent.activate();
+  EXPECT_TRUE(panel.showsAlpha());
+  EXPECT_TRUE(offersOpacity());
+  opaque.activate();
+  EXPECT_FALSE(offersOpacity());
+  panel.orderOut();
+}
+
 TEST(ColorPanelTest, AWellThatGoesAwayLetsGoOfThePanel) {
   {
     ColorWell well(Rect{0, 0, 44, 24});
