@@ -499,10 +499,20 @@ TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     EXPECT_EQ(chosen->name(), "evdev");
     EXPECT_TRUE(log.contains("kein Klon möglich"));
     EXPECT_NE(error.find("/dev/uhid is not usable"), std::string::npos) << "the reason goes to the status: " << error;
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted) << "a missing node is no matter of rights";
+
+    // Refused: the user is shown the rule that gives /dev/uhid (the input group does not), until
+    // it opens.
+    io.uhidError = EACCES;
+    EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "evdev");
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    EXPECT_NE(InputDeviceAccess::guidance().find("(/dev/uhid)"), std::string::npos) << InputDeviceAccess::guidance();
+    EXPECT_EQ(InputDeviceAccess::guidance().find(InputDeviceAccess::kGroupCommand), std::string::npos);
     io.uhidError = 0;
     error.clear();
     EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "hidraw");
     EXPECT_EQ(error, "");
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
 }
 
 // The kernel's driver makes an evdev node of the clone (its physical path marks it). The backend
