@@ -48,7 +48,8 @@ std::string InputDeviceAccess::guidance() {
                        "give /dev/uinput. The tablet is taken over as soon as the rights are there.";
     if (grant == kUhidUdevRule)
         return "Nibwise may not make the tablet's virtual HID device (/dev/uhid), so the tablet stays in standard mode. " +
-               rules + " and reload udev, then start Nibwise again; the input group does not give /dev/uhid.";
+               rules + " and load them with uhid's module (the README gives the commands), then start Nibwise again; the "
+                       "input group does not give /dev/uhid.";
     if (grant == kHidrawUdevRule)
         return "Nibwise may not open the tablet's HID interface (/dev/hidraw), so the tablet stays in standard mode. " +
                rules + " and reload udev (or replug the tablet); the input group does not give these nodes. The "
