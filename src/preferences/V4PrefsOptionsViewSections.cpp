@@ -186,6 +186,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::colorGroup(const std::s
                                                           std::function<double()> getOpacity,
                                                           std::function<void(double)> setOpacity) {
     well = std::make_shared<ColorWell>(Rect{0, 0, 32, 24});
+    well->setSupportsAlpha(false);  // the opacity has its own slider
     well->setAction([pick = std::move(pick)](ColorWell& w) { pick(w.color()); });
     auto colorRow = prefs::line({prefs::text(label, prefs::calloutFont(), Color::labelColor(), false, kUILabelWidth), well,
                                  std::make_shared<Spacer>()});

@@ -385,7 +385,7 @@ TEST_F(Keyboard, AfterATabSwitchTabAndShiftTabWalkThroughTheNewTabsControls) {
 
 // The Options tab by the keyboard alone: Tab reaches the hover delay's slider, whose arrows, End
 // and Home store the delay in tenths of a second; then the indicator's colour well, whose Space
-// opens the colour chooser (Escape closes it), and its opacity slider, whose Page Down stores ten
+// opens the colour chooser (Escape closes it, and Space opens it again), and its opacity slider, whose Page Down stores ten
 // percent less.
 TEST_F(Keyboard, TabReachesTheSlidersAndColourWellsOfTheOptionsAndTheKeysWorkThem) {
     startDesktop({.compositor = false});
@@ -435,6 +435,12 @@ TEST_F(Keyboard, TabReachesTheSlidersAndColourWellsOfTheOptionsAndTheKeysWorkThe
     EXPECT_TRUE(x().waitUntil([&] { return !chooserShown(); }, 5s)) << "Escape left the colour chooser open";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == started.prefs->id; }, 5s))
         << "the keyboard did not come back to the preferences";
+    // The well is no longer active: one Space opens the chooser again (the first only let go of it).
+    x().pressKeys("space");
+    EXPECT_TRUE(x().waitUntil(chooserShown, 5s)) << "Space after Escape opened no colour chooser";
+    x().pressKeys("Escape");
+    EXPECT_TRUE(x().waitUntil([&] { return !chooserShown(); }, 5s)) << "Escape left the colour chooser open";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == started.prefs->id; }, 5s));
 
     ASSERT_TRUE(tabTo(indicatorOpacity, 3)) << "Tab never reached the indicator's opacity slider";
     x().pressKeys("Next");  // Page Down

@@ -42,6 +42,27 @@ protected:
         prefs->geometry = x().geometry(prefs->id);  // the tab's own height
     }
 
+    // The panel at the left and the preferences opened from its gear, without a compositor.
+    void openPreferences() {
+        startDesktop({.compositor = false});
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 300);
+        }));
+        panel = nw.waitForWindowOfClass("V4PanelWindow");
+        ASSERT_TRUE(panel) << nw.log();
+        waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
+        x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+        prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+        ASSERT_TRUE(waitUntilIdle());
+    }
+    QPoint indicatorWell() { return x().geometry(prefs->id).topLeft() + QPoint(434, 342); }
+    // The colour panel once it shows (after a click on a well).
+    std::optional<XWindowInfo> shownColourPanel() {
+        return nibwise().waitForWindow([](const XWindowInfo& w) { return w.title == "Colors" && w.viewable; }, 5s);
+    }
+
     QRect listArea() const { return QRect(prefs->geometry.topLeft() + QPoint(21, 355), QSize(598, 198)); }
     // The list's rows are 35 px apart; a row shows when its name has ink.
     bool showsRow(const QImage& shot, int row) const {
@@ -133,20 +154,11 @@ TEST_F(Preferences, ChoosingAnApplicationAddsItAndLeavesThePreferencesAndThePane
 // preferences brings them forward and the colour panel with them, above them, where a hand reaches
 // it (it went behind them, the well still showing it active).
 TEST_F(Preferences, TheColourPanelStaysAboveThePreferencesAClickBringsForward) {
-    startDesktop({.compositor = false});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-    }));
-    panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
-    prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
-    ASSERT_TRUE(waitUntilIdle());
-    x().click(x().geometry(prefs->id).topLeft() + QPoint(434, 342));  // the indicator's colour well
-    const auto colours = nw.waitForWindow([](const XWindowInfo& w) { return w.title == "Colors" && w.viewable; }, 5s);
+    openPreferences();
+    if (HasFatalFailure()) return;
+    auto& nw = nibwise();
+    x().click(indicatorWell());
+    const auto colours = shownColourPanel();
     ASSERT_TRUE(colours) << "the colour well opened no colour panel";
     ASSERT_TRUE(waitUntilIdle());
     const auto framed = [&] { return x().geometry(x().info(colours->id).value_or(*colours).topLevel); };
@@ -161,6 +173,46 @@ TEST_F(Preferences, TheColourPanelStaysAboveThePreferencesAClickBringsForward) {
     expectShownAbove(colours->id, prefs->id, "the colour panel");
     screenshot("clicked");
     EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// Closed by Escape or by the close button of its title bar, the colour panel leaves the well it
+// was opened from inactive: one click on the well opens it again (it took two, the first only
+// letting go of the panel no longer shown), where it was (it came back a title bar lower).
+TEST_F(Preferences, TheColourPanelClosedByEscapeOrItsCloseButtonOpensAgainAtOneClick) {
+    openPreferences();
+    if (HasFatalFailure()) return;
+    x().click(indicatorWell());
+    auto colours = shownColourPanel();
+    ASSERT_TRUE(colours) << "the colour well opened no colour panel";
+    ASSERT_TRUE(waitUntilIdle());
+    const auto frameOf = [&](const XWindowInfo& w) { return x().geometry(x().info(w.id).value_or(w).topLevel); };
+    const QRect opened = frameOf(*colours);
+    x().activate(colours->id);  // the keys go to the panel, as after a click in it
+    ASSERT_TRUE(x().waitUntil([&] { return x().inputFocus() != 0 && x().isInside(x().inputFocus(), colours->topLevel); }));
+    x().pressKeys("Escape");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(colours->id); })) << "Escape left the colour panel open";
+    ASSERT_TRUE(waitUntilIdle());
+
+    x().click(indicatorWell());
+    colours = shownColourPanel();
+    ASSERT_TRUE(colours) << "one click on the well after Escape opened no colour panel";
+    ASSERT_TRUE(waitUntilIdle());
+    const QRect frame = frameOf(*colours);
+    EXPECT_EQ(frame.topLeft(), opened.topLeft()) << "the colour panel opened again elsewhere";
+    // The window manager's close button: the rightmost of the title bar.
+    const int titleHeight = x().geometry(colours->id).top() - frame.top();
+    ASSERT_GT(titleHeight, 8) << "the colour panel has no title bar";
+    screenshot("before-close");
+    x().click(QPoint(frame.right() - titleHeight / 2, frame.top() + titleHeight / 2));
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(colours->id); })) << "the close button left the colour panel open";
+    ASSERT_TRUE(waitUntilIdle());
+
+    x().click(indicatorWell());
+    colours = shownColourPanel();
+    ASSERT_TRUE(colours) << "one click on the well after the close button opened no colour panel";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(frameOf(*colours).topLeft(), opened.topLeft()) << "the colour panel opened again elsewhere";
+    EXPECT_TRUE(nibwise().quit()) << nibwise().log();
 }
 
 // The text a window's last picture drew that starts with `start`, and where (from the marks the

@@ -230,6 +230,7 @@ TEST_F(V4PrefsOptionsViewTest, ColoursAndOpacitiesRoundTripThroughTheStoredArchi
     };
     for (const auto& p : picks) {
         test::click(*p.well);  // the user opens the colour panel on the well ...
+        EXPECT_FALSE(panel.showsAlpha()) << p.name << ": the opacity has its own slider";
         panel.pickColor(p.picked);  // ... and picks a colour
         settle();
     }

@@ -187,8 +187,15 @@ bool HidrawDevice::readAvailable() {
 void HidrawDevice::markGone() {
     if (gone_.exchange(true)) return;
     Log::info("[HID] " + path_ + " entfernt");
-    // Its pen nodes went with it: nothing is left to grab or to wait for, whoever seized it.
+    // Its pen nodes went with it: nothing is left to grab or to wait for, whoever seized it, and
+    // no rights to them are needed any more.
     seizeChanged(false);
+    std::vector<std::string> denied;
+    {
+        std::lock_guard guard(grabLock_);
+        denied = std::exchange(denied_, {});
+    }
+    for (const auto& node : denied) InputDeviceAccess::noteGranted(node);
     registry_.detach(std::static_pointer_cast<HIDDevice>(shared_from_this()));
 }
 
@@ -266,23 +273,27 @@ IOReturn HidrawDevice::seizeChanged(bool seized) {
         return kIOReturnSuccess;
     }
     const bool heldByUs = seizeObserver_ && seizeObserver_(SeizeChange::seizing);
-    switch (grabPenNodes(heldByUs)) {
+    std::vector<std::string> granted;
+    const PenNodes nodes = grabPenNodes(heldByUs, granted);
+    for (const auto& node : granted) InputDeviceAccess::noteGranted(node);
+    switch (nodes) {
         case PenNodes::taken:
             if (seizeObserver_) seizeObserver_(SeizeChange::penNodesTaken);
             break;
         case PenNodes::waiting: break;
         case PenNodes::denied: {
-            // The user is shown the rule that gives the node, as for any node refused (again when
-            // a rescan of the tablets took the refusal for granted).
-            std::string node;
+            // The user is shown the rule that gives each node, as for any node refused (again when
+            // its refusal was settled meanwhile: the rights came and went).
+            std::vector<std::string> denied;
             bool toTell = false;
             {
                 std::lock_guard guard(grabLock_);
-                if (!denied_.empty()) node = denied_.front();
+                denied = denied_;
                 toTell = std::exchange(rightsToTell_, false);
             }
-            if (!node.empty() && (toTell || !InputDeviceAccess::isMissing()))
-                InputDeviceAccess::noteDenied(node, "Stift des Tablets " + Log::quoted(info_.name), InputDeviceAccess::kUdevRule);
+            for (const auto& node : denied)
+                if (toTell || !InputDeviceAccess::isDenied(node))
+                    InputDeviceAccess::noteDenied(node, "Stift des Tablets " + Log::quoted(info_.name), InputDeviceAccess::kUdevRule);
             [[fallthrough]];
         }
         case PenNodes::heldElsewhere:
@@ -303,7 +314,7 @@ void HidrawDevice::letGoOfPenNodes() {
     awaitingGrab_.clear();
 }
 
-HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
+HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs, std::vector<std::string>& granted) {
     std::lock_guard guard(grabLock_);
     seized_ = true;
     if (!grabbed_.empty() || !awaitingGrab_.empty()) return PenNodes::waiting;
@@ -364,11 +375,13 @@ HidrawDevice::PenNodes HidrawDevice::grabPenNodes(bool heldByUs) {
             if (std::find(denied_.begin(), denied_.end(), node) == denied_.end()) rightsToTell_ = true;
             deniedNodes.push_back(node);
         }
+        for (const auto& node : denied_)
+            if (std::find(deniedNodes.begin(), deniedNodes.end(), node) == deniedNodes.end()) granted.push_back(node);
         denied_ = std::move(deniedNodes);
         return denied.empty() ? PenNodes::heldElsewhere : PenNodes::denied;
     }
     heldElsewhere_.clear();
-    denied_.clear();
+    granted = std::exchange(denied_, {});
     if (!awaitingGrab_.empty()) {
         grabOnceAway();
         return PenNodes::waiting;
@@ -412,13 +425,17 @@ bool HidrawDevice::grabAwaitedNodes() {
 void HidrawDevice::watchHeldNodes() {
     MainQueue::asyncAfter(EvdevIo::kHeldElsewhereRetry, [weak = weak_from_this()] {
         const auto self = std::static_pointer_cast<HidrawDevice>(weak.lock());
-        if (!self || !self->heldNodesFreed()) return;
+        if (!self) return;
+        std::vector<std::string> granted;
+        const bool freed = self->heldNodesFreed(granted);
+        for (const auto& node : granted) InputDeviceAccess::noteGranted(node);
+        if (!freed) return;
         Log::info("[HID] Stiftknoten von " + self->path_ + " wieder frei — das Tablet kann übernommen werden");
         self->registry_.noteSeizableAgain(self);
     });
 }
 
-bool HidrawDevice::heldNodesFreed() {
+bool HidrawDevice::heldNodesFreed(std::vector<std::string>& granted) {
     std::lock_guard guard(grabLock_);
     // Seized meanwhile, or unplugged: nothing left to watch.
     if (heldElsewhere_.empty() || seized_ || gone_) {
@@ -429,7 +446,12 @@ bool HidrawDevice::heldNodesFreed() {
     std::erase_if(heldElsewhere_, [&](const std::string& node) {
         const int fd = evdev_.openNode(node);
         if (fd == -EACCES || fd == -EPERM) return false;  // free once the rights to it are there
-        if (fd < 0) return true;                          // gone with its tablet
+        // Opened, or gone with its tablet: a refusal of its rights is settled either way.
+        if (const auto d = std::find(denied_.begin(), denied_.end(), node); d != denied_.end()) {
+            granted.push_back(node);
+            denied_.erase(d);
+        }
+        if (fd < 0) return true;
         const bool free = evdev_.isFree(fd);
         evdev_.closeNode(fd);
         return free;

@@ -109,8 +109,9 @@ private:
     // Grabs the pen nodes for a seize, or puts them in awaitingGrab_. A node another program
     // holds refuses the whole seize: what was grabbed is let go of again.
     // A node that may be the pen's and cannot be opened (no rights to it) refuses it too.
+    // `granted` gets the nodes of denied_ that opened this time.
     enum class PenNodes { taken, waiting, heldElsewhere, denied };
-    PenNodes grabPenNodes(bool heldByUs);
+    PenNodes grabPenNodes(bool heldByUs, std::vector<std::string>& granted);
     // Lets go of every pen node grabbed or awaiting its grab. grabLock_ held.
     void letGoOfPenNodes();
     // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
@@ -121,8 +122,8 @@ private:
     // Looks every EvdevIo::kHeldElsewhereRetry whether the nodes of heldElsewhere_ are free.
     void watchHeldNodes();
     // Drops the nodes of heldElsewhere_ that are free (or gone); answers whether that was the last.
-    // A node we may not open stays until we may.
-    bool heldNodesFreed();
+    // A node we may not open stays until we may; `granted` gets those of denied_ that opened or went.
+    bool heldNodesFreed(std::vector<std::string>& granted);
     std::vector<std::string> heldElsewhere_;  // pen nodes that refused the last seize (held or not ours to open)
     std::vector<std::string> denied_;  // pen nodes the last seize had no rights to
     bool rightsToTell_ = false;        // denied_ holds a node the user was not told of yet

@@ -59,6 +59,7 @@ std::unique_ptr<InputBackend> HidrawInputBackend::makeForSelection(std::string_v
         return std::make_unique<EvdevInputBackend>(EvdevInputBackend::Options{});
     }
     io.closeUhid(probe);
+    InputDeviceAccess::noteGranted("/dev/uhid");
     return std::make_unique<HidrawInputBackend>(Options{}, io);
 }
 
@@ -91,6 +92,7 @@ void HidrawInputBackend::start(EventSystem& system) {
                        ") — keine virtuellen Geräte, Modell mit Ereignis-Tap");
     } else {
         io_.closeUhid(probe);
+        InputDeviceAccess::noteGranted("/dev/uhid");
         registry_.setVirtualDevicesAllowed(true);
         bridge_ = std::make_unique<UhidBridge>(io_, registry_, options_.watch);
         EvdevInputBackend::Options clone;
@@ -196,6 +198,12 @@ void HidrawInputBackend::scan() {
     for (const auto& entry : std::filesystem::directory_iterator(options_.directory, ec))
         if (isHidrawName(entry.path().filename().string())) paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
+    // A refused node that went (its tablet unplugged) is needed no more.
+    std::erase_if(refused_, [&](const std::string& path) {
+        if (std::binary_search(paths.begin(), paths.end(), path)) return false;
+        InputDeviceAccess::noteGranted(path);
+        return true;
+    });
     bool accessChanged = false;
     for (const auto& path : paths) {
         if (std::any_of(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path() == path; })) continue;
@@ -228,6 +236,7 @@ void HidrawInputBackend::scan() {
         std::erase(unreadable_, path);
         if (!isTablet(device->info())) continue;  // closed as it goes
         std::erase(refused_, path);
+        InputDeviceAccess::noteGranted(path);
         accessChanged = true;
         Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
         device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](HidrawDevice::SeizeChange change) {
@@ -247,15 +256,19 @@ void HidrawInputBackend::scan() {
         devices_.push_back(std::move(device));
     }
     // A tablet refused beside one that is read keeps only its log line: the access counts as
-    // missing (and the proxy stays off) only while no tablet can be read at all.
+    // missing (and the proxy stays off) only while no tablet can be read at all. Only the hidraw
+    // nodes' refusals are settled here: another node's (a pen node a seize may not grab, /dev/uhid)
+    // stands until that node opens.
     if (!refused_.empty() && devices_.empty()) {
         HidrawDeviceInfo info;
-        if (!InputDeviceAccess::isMissing() && io_.describeUnopened(refused_.front(), info))
+        const bool noted = std::any_of(refused_.begin(), refused_.end(), &InputDeviceAccess::isDenied);
+        if (!noted && io_.describeUnopened(refused_.front(), info))
             InputDeviceAccess::noteDenied(refused_.front(), "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
     } else if (accessChanged) {
-        InputDeviceAccess::noteGranted();
-        for (const auto& path : refused_)
+        for (const auto& path : refused_) {
+            InputDeviceAccess::noteGranted(path);
             Log::notice("[HID] Tablet " + path + " bleibt ungelesen (keine Berechtigung), gelesen wird " + devices_.front()->path());
+        }
     }
 }
 

@@ -94,6 +94,7 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
         Log::error("[HID] /dev/uhid nicht verfügbar (" + std::string(std::strerror(-fd)) + ") — kein virtuelles Gerät");
         return;
     }
+    InputDeviceAccess::noteGranted("/dev/uhid");
     auto create = std::make_unique<uhid_event>();
     *create = uhid_event{};
     create->type = UHID_CREATE2;

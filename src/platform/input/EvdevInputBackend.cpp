@@ -364,8 +364,10 @@ void EvdevInputBackend::scan() {
             recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
             return;
         }
-        if (state_ != State::permissionMissing)
+        if (state_ != State::permissionMissing) {
             InputDeviceAccess::noteDenied(first.path, "Tablet " + describeTablet(first.info), InputDeviceAccess::kUdevRule);
+            refusedNode_ = first.path;
+        }
         state_ = State::permissionMissing;
         return;
     }
@@ -377,6 +379,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     if (fd < 0) {
         if (-fd == EACCES || -fd == EPERM) {
             InputDeviceAccess::noteDenied(candidate.path, "Tablet " + describeTablet(candidate.info), InputDeviceAccess::kUdevRule);
+            refusedNode_ = candidate.path;
             state_ = State::permissionMissing;
         }
         return false;
@@ -390,9 +393,11 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     identity.vendorId = tablet_.vendor;
     identity.tabletId = tablet_.product;
     synthesizer_.setIdentity(identity);
-    // The clone's node says nothing about the tablet's own nodes (the hidraw road's): it clears
-    // only its own refusal.
-    if (!options_.clone || state_ == State::permissionMissing) InputDeviceAccess::noteGranted();
+    // This node's rights are there, and a tablet refused before it keeps only its log line. The
+    // clone's node says nothing about the tablet's own nodes (the hidraw road's): it clears only
+    // its own refusal.
+    InputDeviceAccess::noteGranted(candidate.path);
+    if (!refusedNode_.empty()) InputDeviceAccess::noteGranted(std::exchange(refusedNode_, std::string()));
 
     decoder_ = EvdevPenDecoder(EvdevAxisMapping(tablet_, options_.screenArea));
     // The node's state now: the kernel sends only changes, so a pen already near the tablet says
@@ -457,7 +462,7 @@ bool EvdevInputBackend::takeOverAgain() {
     const bool refused = uinputRefused_;
     takeOver();
     if (!writer_) return false;  // said by takeOver()
-    if (refused) InputDeviceAccess::noteGranted();
+    if (refused) InputDeviceAccess::noteGranted("/dev/uinput");
     place();
     return true;
 }
@@ -703,7 +708,7 @@ void EvdevInputBackend::handleDirectoryChanges() {
         } else {
             takeOver();
             if (writer_) {
-                InputDeviceAccess::noteGranted();
+                InputDeviceAccess::noteGranted("/dev/uinput");
                 place();
                 Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
             }

@@ -211,6 +211,7 @@ private:
     // The watches of the folder of the tablet's node and, for a node named by a link elsewhere
     // (/dev/input/by-id/...), of the folder of the nodes it links to (`directory`).
     int folderWatch_ = -1, nodesWatch_ = -1, uinputWatch_ = -1;
+    std::string refusedNode_;  // the tablet node noted as refused (InputDeviceAccess) until one opens
     bool uinputRefused_ = false;  // the tablet is only read: /dev/uinput refused or not there
     // A grab ends the applications' events of the tablet without a release: a pen taken from them
     // while near the tablet would stay pressed (or in proximity) there. The tablet is then only

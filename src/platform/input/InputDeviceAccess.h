@@ -2,8 +2,9 @@
 // Whether the program may use the input device nodes it needs (the tablet's evdev or hidraw
 // node, /dev/uinput, /dev/uhid): on this desktop that is the counterpart of the Input
 // Monitoring permission, and the HID access check answers from it. A backend that is refused a
-// node notes it here with the one line that grants the access; a later successful open clears
-// it. Any thread.
+// node notes it here with the one line that grants the access; a later successful open of that
+// node clears it. The access stays missing while any node noted is still refused: one road
+// granted a node says nothing of the others. Any thread.
 #include <string>
 
 namespace nw::platform {
@@ -25,15 +26,20 @@ public:
     static constexpr const char* kHidrawUdevRule =
         "KERNEL==\"hidraw*\", ATTRS{idVendor}==\"056a\", TAG+=\"uaccess\"";
     static constexpr const char* kGroupCommand = "sudo usermod -aG input $USER";
-    // What the user reads on screen while a node is refused: the rule file and the group.
+    // What the user reads on screen while a node is refused (the latest of those still refused):
+    // the rule file and the group.
     static std::string guidance();
 
     // Logs the refusal of `path` (what it is, what grants it) and marks the access missing.
     static void noteDenied(const std::string& path, const std::string& what, const std::string& grant);
-    static void noteGranted();
+    // `path` opened (or is no longer needed): its refusal, if any, is gone.
+    static void noteGranted(const std::string& path);
+    static bool isDenied(const std::string& path);
     static bool isMissing();
-    // The last refusal's log text; empty while nothing is refused.
+    // The log text of the latest refusal still standing; empty while nothing is refused.
     static std::string lastRefusal();
+    // Forgets every refusal (a fresh start of the input roads).
+    static void forgetRefusals();
 };
 
 }  // namespace nw::platform

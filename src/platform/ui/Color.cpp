@@ -90,11 +90,12 @@ std::optional<Color> Color::named(const std::string& name) {
     auto it = namedTable().find(name);
     if (it != namedTable().end()) return it->second;
   }
+  // Each name gives what its accessor gives, in both appearances.
   static const std::map<std::string, Color (*)()> standard = {
       {"clear", &Color::clear},
       {"black", &Color::black},
       {"white", &Color::white},
-      {"systemRed", &Color::red},
+      {"systemRed", &Color::systemRed},
       {"systemBlue", &Color::systemBlue},
       {"systemGray", &Color::systemGray},
       {"labelColor", &Color::labelColor},

@@ -30,7 +30,8 @@ void ColorPanel::ensureDialog() {
     if (settingDialog_) return;
     pickColor(Color::sRGB(c.redF(), c.greenF(), c.blueF(), c.alphaF()));
   });
-  QObject::connect(dialog_.get(), &QDialog::finished, [this](int) { visible_ = false; });
+  // Escape and the window's close button end the dialog.
+  QObject::connect(dialog_.get(), &QDialog::finished, [this](int) { closed(); });
 }
 
 void ColorPanel::setColor(const Color& color) {
@@ -64,6 +65,10 @@ void ColorPanel::orderFront(QWidget* owner) {
 void ColorPanel::orderFront() {
   ensureDialog();
   setColor(color_);
+  // Shown again where it was: a toolkit window shown a second time without a place of its own
+  // comes back with its client area where its frame was (a title bar lower each time).
+  if (!dialog_->isVisible() && dialog_->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    dialog_->move(dialog_->frameGeometry().topLeft());
   dialog_->show();
   dialog_->raise();
   visible_ = true;
@@ -77,7 +82,14 @@ void ColorPanel::setLevel(int level) {
 
 void ColorPanel::orderOut() {
   if (dialog_) dialog_->hide();
+  closed();
+}
+
+void ColorPanel::closed() {
   visible_ = false;
+  const auto tell = std::move(closedHandler_);
+  setTarget(nullptr, {});
+  if (tell) tell();
 }
 
 void ColorPanel::raiseIfShown() {
@@ -97,9 +109,10 @@ void ColorPanel::setFrameOrigin(Point origin) {
   dialog_->move(int(std::lround(moved.x())), int(std::lround(moved.y())));
 }
 
-void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler) {
+void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler, std::function<void()> closed) {
   target_ = owner;
   handler_ = owner ? std::move(handler) : nullptr;
+  closedHandler_ = owner ? std::move(closed) : nullptr;
 }
 
 void ColorPanel::pickColor(const Color& color) {
@@ -133,6 +146,11 @@ void ColorWell::setEnabled(bool enabled) {
   setNeedsDisplay();
 }
 
+void ColorWell::setSupportsAlpha(bool v) {
+  supportsAlpha_ = v;
+  if (active_) ColorPanel::shared().setShowsAlpha(v);
+}
+
 void ColorWell::activate() {
   if (!enabled_) return;
   ColorPanel& panel = ColorPanel::shared();
@@ -142,11 +160,19 @@ void ColorWell::activate() {
     const_cast<ColorWell*>(other)->deactivate();
   }
   active_ = true;
-  panel.setTarget(this, [this](const Color& c) {
-    color_ = c;
-    setNeedsDisplay();
-    if (action_) action_(*this);
-  });
+  panel.setTarget(
+      this,
+      [this](const Color& c) {
+        color_ = c;
+        setNeedsDisplay();
+        if (action_) action_(*this);
+      },
+      [this] {
+        // The panel closed: the well keeps the colours picked and shows itself inactive.
+        active_ = false;
+        setNeedsDisplay();
+      });
+  panel.setShowsAlpha(supportsAlpha_);
   panel.setColor(color_);
   panel.orderFront(widget());
   setNeedsDisplay();

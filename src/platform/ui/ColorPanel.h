@@ -2,7 +2,9 @@
 // The shared colour panel and colour wells. An active colour well is the panel's target: each
 // colour the user picks in the panel becomes the well's colour and runs the well's action. Only
 // one well is active at a time; clicking a well activates it (and shows the panel) or, when it
-// is active, deactivates it. Tab reaches a well; Space or Return then does what a click does.
+// is active, deactivates it. Closing the panel (Escape, its close button, orderOut) deactivates
+// the active well; the colours picked until then stay. Tab reaches a well; Space or Return then
+// does what a click does.
 
 #include <QColorDialog>
 #include <cstdint>
@@ -29,6 +31,7 @@ class ColorPanel {
   /// Shows the panel as belonging to `owner`'s window (a well's): the window manager keeps it
   /// above that window, also when a click brings the window forward.
   void orderFront(QWidget* owner);
+  /// Closes the panel; its target lets go of it.
   void orderOut();
   /// Raises the shown panel over the program's windows raised so far (the windows' restacking
   /// puts it in its level's place among them); a closed panel stays closed.
@@ -49,8 +52,9 @@ class ColorPanel {
   bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
   void setHidesOnDeactivate(bool v) { hidesOnDeactivate_ = v; }
 
-  /// The panel's target: `owner` identifies it (the active well); null clears it.
-  void setTarget(const void* owner, std::function<void(const Color&)> handler);
+  /// The panel's target: `owner` identifies it (the active well); null clears it. `closed` runs
+  /// when the panel closes while `owner` is the target (the target is cleared by then).
+  void setTarget(const void* owner, std::function<void(const Color&)> handler, std::function<void()> closed = {});
   const void* target() const { return target_; }
 
   /// The user picked a colour (the Qt dialog calls this; so can tests): it becomes the panel's
@@ -60,6 +64,8 @@ class ColorPanel {
  private:
   ColorPanel() = default;
   void ensureDialog();
+  // The panel closed, by the user or by orderOut: no target is left.
+  void closed();
   Color color_ = Color::white();
   bool showsAlpha_ = true;
   bool visible_ = false;
@@ -70,6 +76,7 @@ class ColorPanel {
   bool settingDialog_ = false;
   const void* target_ = nullptr;
   std::function<void(const Color&)> handler_;
+  std::function<void()> closedHandler_;
   std::unique_ptr<QColorDialog> dialog_;
 };
 
@@ -88,6 +95,10 @@ class ColorWell : public View {
   void deactivate();
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
+  /// Whether the panel offers an opacity control while the well is active (on by default); a
+  /// well whose colour's opacity is set elsewhere turns it off.
+  bool supportsAlpha() const { return supportsAlpha_; }
+  void setSupportsAlpha(bool v);
 
   void draw(const Rect& dirty) override;
   void mouseDown(UIEvent& event) override;
@@ -101,6 +112,7 @@ class ColorWell : public View {
   std::function<void(ColorWell&)> action_;
   bool active_ = false;
   bool enabled_ = true;
+  bool supportsAlpha_ = true;
 };
 
 }  // namespace nw::platform

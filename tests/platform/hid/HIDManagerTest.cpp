@@ -94,7 +94,7 @@ TEST_F(HIDTest, ADeviceNodeRefusedToTheInputBackendsIsTheMissingPermission) {
     EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnNotPermitted);
     EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
 
-    InputDeviceAccess::noteGranted();
+    InputDeviceAccess::noteGranted("/dev/hidraw3");
     EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
     EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
 }

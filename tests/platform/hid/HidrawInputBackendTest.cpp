@@ -57,7 +57,7 @@ protected:
     }
     ~HidrawBackend() override {
         if (backend) backend->stop();
-        InputDeviceAccess::noteGranted();
+        InputDeviceAccess::forgetRefusals();
         std::filesystem::remove_all(dir);
     }
     FakeHidrawIo::Node& node(const std::string& name, const HidrawDeviceInfo& info) {
@@ -499,10 +499,20 @@ TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     EXPECT_EQ(chosen->name(), "evdev");
     EXPECT_TRUE(log.contains("kein Klon möglich"));
     EXPECT_NE(error.find("/dev/uhid is not usable"), std::string::npos) << "the reason goes to the status: " << error;
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted) << "a missing node is no matter of rights";
+
+    // Refused: the user is shown the rule that gives /dev/uhid (the input group does not), until
+    // it opens.
+    io.uhidError = EACCES;
+    EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "evdev");
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    EXPECT_NE(InputDeviceAccess::guidance().find("(/dev/uhid)"), std::string::npos) << InputDeviceAccess::guidance();
+    EXPECT_EQ(InputDeviceAccess::guidance().find(InputDeviceAccess::kGroupCommand), std::string::npos);
     io.uhidError = 0;
     error.clear();
     EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "hidraw");
     EXPECT_EQ(error, "");
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
 }
 
 // The kernel's driver makes an evdev node of the clone (its physical path marks it). The backend
@@ -1011,7 +1021,7 @@ TEST_F(HidrawBackend, APenNodeWithoutRightsRefusesTheSeizeAndNamesTheRule) {
     pen.openError = EACCES;
     pad.openError = EACCES;
     start();
-    InputDeviceAccess::noteGranted();  // whatever the tablet's reader said of the node: told by the seize
+    InputDeviceAccess::noteGranted(penPath());  // whatever the tablet's reader said of the node: told by the seize
     int seizable = 0;
     HIDManager manager(registry);
     matchCountingSeizable(manager, seizable);
@@ -1028,8 +1038,9 @@ TEST_F(HidrawBackend, APenNodeWithoutRightsRefusesTheSeizeAndNamesTheRule) {
     EXPECT_NE(InputDeviceAccess::lastRefusal().find(penPath()), std::string::npos);
     EXPECT_NE(InputDeviceAccess::lastRefusal().find(InputDeviceAccess::kUdevRule), std::string::npos);
     EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnNotPermitted) << "the user is asked for the rights first";
-    // A rescan that took the refusal for granted: the next seize tells it again, the log line not.
-    InputDeviceAccess::noteGranted();
+    // The refusal settled meanwhile (the rights came and went): the next seize tells it again,
+    // the log line not.
+    InputDeviceAccess::noteGranted(penPath());
     EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnExclusiveAccess);
     EXPECT_TRUE(InputDeviceAccess::isMissing());
     EXPECT_EQ(log.count("Tablet nicht übernommen"), 1u);
@@ -1047,6 +1058,61 @@ TEST_F(HidrawBackend, APenNodeWithoutRightsRefusesTheSeizeAndNamesTheRule) {
     EXPECT_TRUE(pen.grabbed);
     EXPECT_FALSE(device->isSeizePending());
     manager.close();
+}
+
+// The rights guidance of pen nodes a seize may not grab stands while any of them is refused,
+// whatever else opens meanwhile (another tablet's interface taken up, a refused one granted), and
+// goes once the rights to all of them are there. This tablet has two pen nodes.
+TEST_F(HidrawBackend, TheGuidanceStaysUntilEveryRefusedPenNodeOpens) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    auto& pen = evdevNode("event7", tablet.pen);
+    auto& second = evdevNode("event9", tablet.pen);
+    const std::string secondPath = dir + "/input/event9";
+    node("hidraw0", wacomPen()).evdevNodes = {penPath(), secondPath};
+    pen.openError = EACCES;
+    second.openError = EACCES;
+    start();
+    InputDeviceAccess::forgetRefusals();  // the tablet's reader's word on them: told by the seize
+    int seizable = 0;
+    HIDManager manager(registry);
+    matchCountingSeizable(manager, seizable);
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnExclusiveAccess);
+    ASSERT_TRUE(InputDeviceAccess::isDenied(penPath()));
+    ASSERT_TRUE(InputDeviceAccess::isDenied(secondPath));
+    const std::string guidance = InputDeviceAccess::guidance();
+
+    const auto stillTold = [&](const char* after) {
+        EXPECT_EQ(HIDAccess::check(), AccessStatus::denied) << after;
+        EXPECT_EQ(InputDeviceAccess::guidance(), guidance) << after;
+        EXPECT_NE(InputDeviceAccess::lastRefusal().find(InputDeviceAccess::kUdevRule), std::string::npos) << after;
+    };
+    node("hidraw1", wacomPen());
+    backend->handleDirectoryChanges();
+    ASSERT_EQ(backend->devices().size(), 2u);
+    stillTold("another tablet's interface taken up");
+    node("hidraw2", wacomPen()).openError = EACCES;
+    backend->handleDirectoryChanges();
+    clock.advance(HidrawInputBackend::kRightsGrace);
+    io.node(dir + "/hidraw2").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw2").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    ASSERT_EQ(backend->devices().size(), 3u);
+    stillTold("a refused interface granted");
+    const int taken = seizable;  // the interfaces taken up were announced
+    pen.openError = 0;
+    clock.advance(EvdevIo::kHeldElsewhereRetry);
+    EXPECT_FALSE(InputDeviceAccess::isDenied(penPath()));
+    stillTold("one of the two pen nodes granted");
+    EXPECT_EQ(seizable, taken);
+
+    second.openError = 0;
+    clock.advance(EvdevIo::kHeldElsewhereRetry);
+    EXPECT_EQ(seizable, taken + 1);
+    EXPECT_FALSE(InputDeviceAccess::isMissing());
+    EXPECT_EQ(InputDeviceAccess::lastRefusal(), "");
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
 }
 
 // Seized with the pen near, and another program grabs the pen node before the pen leaves: the

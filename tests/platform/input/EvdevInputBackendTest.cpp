@@ -42,7 +42,7 @@ protected:
     }
     ~EvdevBackend() override {
         system.setBackend(nullptr);
-        InputDeviceAccess::noteGranted();
+        InputDeviceAccess::forgetRefusals();
         std::filesystem::remove_all(dir);
     }
 

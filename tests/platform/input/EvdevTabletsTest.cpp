@@ -45,7 +45,7 @@ protected:
     }
     ~TabletRoad() override {
         system.setBackend(nullptr);
-        InputDeviceAccess::noteGranted();
+        InputDeviceAccess::forgetRefusals();
         std::filesystem::remove_all(dir);
     }
     const DescribedTablet& tablet() const { return GetParam(); }

@@ -1,6 +1,12 @@
 // The shared colour panel and colour wells: the active well takes the colours picked in the
-// panel; one well is active at a time.
+// panel; one well is active at a time; a closed panel leaves no well active.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QKeyEvent>
+#include <functional>
 
 #include "platform/KeyCodes.h"
 #include "platform/ui/ColorPanel.h"
@@ -74,6 +80,114 @@ TEST(ColorPanelTest, SpaceOrReturnOnAWellDoesWhatAClickDoes) {
   }
   well.setEnabled(false);
   EXPECT_FALSE(press(KeyCode::Space)) << "a disabled well stays closed";
+  panel.orderOut();
+}
+
+QColorDialog* shownChooser() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+// However the chooser closes, the well it was open for is no longer active: one click (or Space)
+// opens the chooser again, and the colour picked before it closed stays the well's (each pick
+// went to the well as it was made; closing takes none back).
+TEST(ColorPanelTest, AClosedChooserLeavesNoWellActiveAndKeepsThePickedColour) {
+  ColorPanel& panel = ColorPanel::shared();
+  struct Way {
+    const char* name;
+    std::uint16_t opener;  // 0: a click
+    std::function<void(QColorDialog&)> close;
+  };
+  const Way ways[] = {
+      {"opened by a click, closed by Escape", 0,
+       [](QColorDialog& d) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&d, &escape);
+       }},
+      {"opened by Space, closed by the window's close button", KeyCode::Space,
+       [](QColorDialog& d) {
+         QCloseEvent close;  // what the window manager's button sends
+         QApplication::sendEvent(&d, &close);
+       }},
+      {"opened by Return, closed with the preferences", KeyCode::Return, [](QColorDialog&) { ColorPanel::shared().orderOut(); }},
+  };
+  for (const Way& way : ways) {
+    ColorWell well(Rect{0, 0, 32, 24});
+    well.setColor(Color::sRGB(0.25, 0.6, 0.98));
+    std::vector<Color> changes;
+    well.setAction([&](ColorWell& w) { changes.push_back(w.color()); });
+    const auto press = [&] {
+      if (way.opener == 0) {
+        UIEvent click = UIEvent::mouse(UIEventType::leftMouseDown, {5, 5});
+        well.mouseDown(click);
+      } else {
+        UIEvent key = UIEvent::key(UIEventType::keyDown, way.opener, "", 0);
+        well.keyDown(key);
+      }
+    };
+    press();
+    ASSERT_TRUE(well.isActive()) << way.name;
+    QColorDialog* chooser = shownChooser();
+    ASSERT_NE(chooser, nullptr) << way.name;
+    chooser->setCurrentColor(QColor(255, 0, 0));  // the user's pick
+    const Color picked = Color::sRGB(1, 0, 0, 1);
+    ASSERT_EQ(well.color(), picked) << way.name;
+
+    way.close(*chooser);
+    EXPECT_FALSE(chooser->isVisible()) << way.name;
+    EXPECT_FALSE(panel.isVisible()) << way.name;
+    EXPECT_FALSE(well.isActive()) << way.name;
+    EXPECT_EQ(panel.target(), nullptr) << way.name;
+    EXPECT_EQ(well.color(), picked) << way.name;
+    EXPECT_EQ(changes, (std::vector<Color>{picked})) << way.name;
+
+    press();
+    EXPECT_TRUE(well.isActive()) << way.name << ": reopened";
+    EXPECT_TRUE(panel.isVisible()) << way.name << ": reopened";
+    EXPECT_EQ(shownChooser(), chooser) << way.name << ": reopened";
+    EXPECT_EQ(panel.target(), &well) << way.name << ": reopened";
+    EXPECT_EQ(panel.color(), picked) << way.name << ": reopened";
+    panel.orderOut();
+    EXPECT_FALSE(well.isActive()) << way.name;
+  }
+}
+
+// Wells of two windows: the panel moves to the window of the well activated last (shown again
+// there) and that well stays its target.
+TEST(ColorPanelTest, AWellOfAnotherWindowTakesThePanelOver) {
+  ColorPanel& panel = ColorPanel::shared();
+  ColorWell first(Rect{0, 0, 32, 24}), second(Rect{0, 0, 32, 24});
+  first.widget()->show();
+  second.widget()->show();
+  first.activate();
+  ASSERT_TRUE(panel.isVisible());
+  second.activate();
+  EXPECT_FALSE(first.isActive());
+  EXPECT_TRUE(second.isActive());
+  EXPECT_EQ(panel.target(), &second);
+  EXPECT_TRUE(panel.isVisible());
+  ASSERT_NE(shownChooser(), nullptr);
+  shownChooser()->setCurrentColor(QColor(0, 0, 255));
+  EXPECT_EQ(second.color(), Color::sRGB(0, 0, 1, 1));
+  panel.orderOut();
+}
+
+// A well whose opacity is set elsewhere has the panel without its opacity control; the next
+// well that has one gets it back.
+TEST(ColorPanelTest, ThePanelOffersOpacityOnlyForAWellThatSupportsIt) {
+  ColorPanel& panel = ColorPanel::shared();
+  ColorWell opaque(Rect{0, 0, 32, 24}), translucent(Rect{0, 0, 32, 24});
+  opaque.setSupportsAlpha(false);
+  const auto offersOpacity = [] { return shownChooser() && shownChooser()->testOption(QColorDialog::ShowAlphaChannel); };
+  opaque.activate();
+  EXPECT_FALSE(panel.showsAlpha());
+  EXPECT_FALSE(offersOpacity());
+  translucent.activate();
+  EXPECT_TRUE(panel.showsAlpha());
+  EXPECT_TRUE(offersOpacity());
+  opaque.activate();
+  EXPECT_FALSE(offersOpacity());
   panel.orderOut();
 }
 
