@@ -46,8 +46,8 @@ protected:
     }
 
     // The panel at the left and the preferences opened from its gear, without a compositor.
-    void openPreferences(std::function<void(platform::UserDefaults&)> more = {}) {
-        startDesktop({.compositor = false});
+    void openPreferences(std::function<void(platform::UserDefaults&)> more = {}, QSize screen = QSize(1280, 800)) {
+        startDesktop({.compositor = false, .screen = screen});
         auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 20);
             d.setDouble("v4PanelPositionY", 300);
@@ -299,6 +299,34 @@ TEST_P(ColourWells, ShowTheirEdgeAndStayInSightWhileTheColourPanelIsOpen) {
             EXPECT_EQ(frame.topLeft(), *moved) << "the colour panel left the place the user gave it";
         }
         ASSERT_NO_FATAL_FAILURE(closePanel(*colours));
+    }
+    EXPECT_TRUE(nibwise().quit()) << nibwise().log();
+}
+
+// On a screen with room beside the preferences the colour panel covers no part of them; not moved
+// by the user, it follows the preferences when they were moved.
+TEST_F(ColourWells, TheColourPanelOpensBesideThePreferencesWhereThereIsRoom) {
+    openPreferences({}, QSize(1920, 1080));
+    if (HasFatalFailure()) return;
+    const auto topLevel = x().info(prefs->id).value_or(*prefs).topLevel;
+    for (const char* step : {"opened", "preferences-moved"}) {
+        SCOPED_TRACE(step);
+        const QRect preferences = x().geometry(topLevel);
+        x().click(wells()[0].centre);
+        const auto colours = shownColourPanel();
+        ASSERT_TRUE(colours) << "the well opened no colour panel";
+        ASSERT_TRUE(waitUntilIdle());
+        screenshot(step);
+        const QRect frame = panelFrame(*colours);
+        EXPECT_TRUE(QRect(QPoint(0, 0), x().screenSize()).contains(frame)) << "the colour panel runs off the screen";
+        EXPECT_FALSE(frame.intersects(preferences)) << "the colour panel covers the preferences";
+        EXPECT_LE(std::abs(frame.top() - preferences.top()), 2) << "the colour panel is not beside the preferences";
+        ASSERT_NO_FATAL_FAILURE(closePanel(*colours));
+        // The preferences dragged by their title bar to the right.
+        const QPoint grip(preferences.left() + 80, preferences.top() + 8);
+        x().drag(grip, grip + QPoint(300, -40));
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_NE(x().geometry(topLevel).topLeft(), preferences.topLeft()) << "the drag did not move the preferences";
     }
     EXPECT_TRUE(nibwise().quit()) << nibwise().log();
 }

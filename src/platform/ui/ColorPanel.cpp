@@ -110,7 +110,9 @@ void ColorPanel::placeBeside(QWidget* owner, QWidget* keepClear) {
   QRect clear(owner->mapToGlobal(QPoint(0, 0)), owner->size());
   if (keepClear) clear = clear.united(QRect(keepClear->mapToGlobal(QPoint(0, 0)), keepClear->size()));
   const QPoint place = placeBeside(size, windowFrame, clear, visible).topLeft();
-  dialog_->move(place);
+  // Before the panel's decoration is known a move places its client area, the title bar going
+  // above it: the client goes where it lies in a frame like its owner's.
+  dialog_->move(shownBefore ? place : place + (window->geometry().topLeft() - windowFrame.topLeft()));
   placedAt_ = place;
 }
 
