@@ -201,7 +201,10 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::colorGroup(const std::s
     });
     auto opacityRow = prefs::line({prefs::lineLabel("Opacity", kUILabelWidth),
                                    std::make_shared<prefs::FixedSizeView>(Size{140, 24}, s), value});
-    return prefs::vstack(5, {colorRow, opacityRow});
+    auto group = prefs::vstack(5, {colorRow, opacityRow});
+    // The colour panel leaves the well and its opacity in sight while the user chooses.
+    well->setPanelKeepsClear(group);
+    return group;
 }
 
 std::shared_ptr<platform::StackView> V4PrefsOptionsView::uiSection() {

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
+#include "e2e/support/ScreenReading.h"
 
 namespace nw::e2e {
 namespace {
@@ -43,11 +46,12 @@ protected:
     }
 
     // The panel at the left and the preferences opened from its gear, without a compositor.
-    void openPreferences() {
-        startDesktop({.compositor = false});
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+    void openPreferences(std::function<void(platform::UserDefaults&)> more = {}, QSize screen = QSize(1280, 800)) {
+        startDesktop({.compositor = false, .screen = screen});
+        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 20);
             d.setDouble("v4PanelPositionY", 300);
+            if (more) more(d);
         }));
         panel = nw.waitForWindowOfClass("V4PanelWindow");
         ASSERT_TRUE(panel) << nw.log();
@@ -214,6 +218,121 @@ TEST_F(Preferences, TheColourPanelClosedByEscapeOrItsCloseButtonOpensAgainAtOneC
     EXPECT_EQ(frameOf(*colours).topLeft(), opened.topLeft()) << "the colour panel opened again elsewhere";
     EXPECT_TRUE(nibwise().quit()) << nibwise().log();
 }
+
+// The Frame and Grid wells in either appearance. Each well's edge stands out 3:1 from the window
+// even when it holds the window's own colour. The colour panel a well opens leaves that well and
+// its opacity slider in sight (it opened centred over the preferences, over both wells); once the
+// user has moved the panel, it opens again where they put it.
+class ColourWells : public Preferences, public ::testing::WithParamInterface<int> {
+protected:
+    // The well (its centre) and its line with the opacity slider below, on the screen.
+    struct WellPlace {
+        const char* name;
+        QPoint centre;
+        QRect group;
+    };
+    std::vector<WellPlace> wells() {
+        const QPoint p = x().geometry(prefs->id).topLeft();
+        return {{"Frame", p + QPoint(434, 405), QRect(p + QPoint(340, 392), QSize(265, 58))},
+                {"Grid", p + QPoint(434, 468), QRect(p + QPoint(340, 455), QSize(265, 58))}};
+    }
+    QRect panelFrame(const XWindowInfo& colours) { return x().geometry(x().info(colours.id).value_or(colours).topLevel); }
+    void closePanel(const XWindowInfo& colours) {
+        const QRect frame = panelFrame(colours);
+        const int titleHeight = x().geometry(colours.id).top() - frame.top();
+        x().click(QPoint(frame.right() - titleHeight / 2, frame.top() + titleHeight / 2));
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(colours.id); })) << "the colour panel stayed open";
+        ASSERT_TRUE(waitUntilIdle());
+    }
+};
+
+TEST_P(ColourWells, ShowTheirEdgeAndStayInSightWhileTheColourPanelIsOpen) {
+    const bool dark = GetParam() == 1;
+    // Both wells hold the window's background colour: only their edge tells them from the window.
+    const double window = dark ? 0.196 : 0.925;
+    openPreferences([&](platform::UserDefaults& d) {
+        d.setInteger("skinMode", GetParam());
+        for (const char* key : {"frameColorR", "frameColorG", "frameColorB", "gridColorR", "gridColorG", "gridColorB"})
+            d.setDouble(key, window);
+    });
+    if (HasFatalFailure()) return;
+    const QImage before = waitForStillScreen({}, 300ms, 15s, "wells");
+    const QRect screen(QPoint(0, 0), x().screenSize());
+    for (const WellPlace& well : wells()) {
+        SCOPED_TRACE(well.name);
+        keep(before.copy(well.group.adjusted(-8, -8, 8, 8)), std::string(well.name) + "-well");
+        // Along the middle of the well from the window outside it: the strongest step is its edge.
+        const QColor outside = before.pixelColor(well.centre + QPoint(-30, 0));
+        double edge = 1;
+        for (int dx = -19; dx <= -13; ++dx)
+            edge = std::max(edge, test::contrastRatio(before.pixelColor(well.centre + QPoint(dx, 0)), outside));
+        EXPECT_GE(edge, 3.0) << "the well's edge does not stand out from the window";
+    }
+
+    std::optional<QPoint> moved;
+    for (const WellPlace& well : wells()) {
+        SCOPED_TRACE(well.name);
+        const QImage closed = waitForStillScreen();
+        x().click(well.centre);
+        const auto colours = shownColourPanel();
+        ASSERT_TRUE(colours) << "the well opened no colour panel";
+        ASSERT_TRUE(waitUntilIdle());
+        const QImage open = waitForStillScreen({}, 300ms, 15s, std::string(well.name) + "-open");
+        const QRect frame = panelFrame(*colours);
+        EXPECT_TRUE(screen.contains(frame)) << "the colour panel runs off the screen";
+        EXPECT_FALSE(frame.intersects(well.group)) << "the colour panel covers the well or its opacity";
+        // What the screen shows: the well's colour and the slider as they were.
+        const QRect inside(well.centre - QPoint(8, 4), QSize(16, 8));
+        EXPECT_EQ(image::changed(open, closed, inside), 0) << "the well's colour is hidden";
+        const QRect slider = well.group.adjusted(0, 30, 0, 0);
+        EXPECT_EQ(image::changed(open, closed, slider), 0) << "the opacity slider is hidden";
+
+        if (!moved) {
+            // The user moves the panel by its title bar: it opens there again, from either well.
+            const int titleHeight = x().geometry(colours->id).top() - frame.top();
+            const QPoint grip(frame.left() + 60, frame.top() + titleHeight / 2);
+            x().drag(grip, grip + QPoint(10, 200) - frame.topLeft());  // the left, clear of the wells
+            ASSERT_TRUE(waitUntilIdle());
+            moved = panelFrame(*colours).topLeft();
+            ASSERT_NE(*moved, frame.topLeft()) << "the drag did not move the colour panel";
+        } else {
+            EXPECT_EQ(frame.topLeft(), *moved) << "the colour panel left the place the user gave it";
+        }
+        ASSERT_NO_FATAL_FAILURE(closePanel(*colours));
+    }
+    EXPECT_TRUE(nibwise().quit()) << nibwise().log();
+}
+
+// On a screen with room beside the preferences the colour panel covers no part of them; not moved
+// by the user, it follows the preferences when they were moved.
+TEST_F(ColourWells, TheColourPanelOpensBesideThePreferencesWhereThereIsRoom) {
+    openPreferences({}, QSize(1920, 1080));
+    if (HasFatalFailure()) return;
+    const auto topLevel = x().info(prefs->id).value_or(*prefs).topLevel;
+    for (const char* step : {"opened", "preferences-moved"}) {
+        SCOPED_TRACE(step);
+        const QRect preferences = x().geometry(topLevel);
+        x().click(wells()[0].centre);
+        const auto colours = shownColourPanel();
+        ASSERT_TRUE(colours) << "the well opened no colour panel";
+        ASSERT_TRUE(waitUntilIdle());
+        screenshot(step);
+        const QRect frame = panelFrame(*colours);
+        EXPECT_TRUE(QRect(QPoint(0, 0), x().screenSize()).contains(frame)) << "the colour panel runs off the screen";
+        EXPECT_FALSE(frame.intersects(preferences)) << "the colour panel covers the preferences";
+        EXPECT_LE(std::abs(frame.top() - preferences.top()), 2) << "the colour panel is not beside the preferences";
+        ASSERT_NO_FATAL_FAILURE(closePanel(*colours));
+        // The preferences dragged by their title bar to the right.
+        const QPoint grip(preferences.left() + 80, preferences.top() + 8);
+        x().drag(grip, grip + QPoint(300, -40));
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_NE(x().geometry(topLevel).topLeft(), preferences.topLeft()) << "the drag did not move the preferences";
+    }
+    EXPECT_TRUE(nibwise().quit()) << nibwise().log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ColourWells, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
 
 // The text a window's last picture drew that starts with `start`, and where (from the marks the
 // program notes for the window).

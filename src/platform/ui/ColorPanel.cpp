@@ -1,6 +1,8 @@
 #include "platform/ui/ColorPanel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +12,7 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/Screen.h"
 
 namespace nw::platform {
 
@@ -50,7 +53,7 @@ void ColorPanel::setShowsAlpha(bool v) {
 
 bool ColorPanel::isVisible() const { return visible_; }
 
-void ColorPanel::orderFront(QWidget* owner) {
+void ColorPanel::orderFront(QWidget* owner, QWidget* keepClear) {
   ensureDialog();
   QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
   dialog_->winId();  // the native window, to carry its owner
@@ -59,7 +62,58 @@ void ColorPanel::orderFront(QWidget* owner) {
     if (dialog_->isVisible()) dialog_->hide();
     handle->setTransientParent(ownerWindow);
   }
+  placeBeside(owner, keepClear);
   orderFront();
+}
+
+QRect ColorPanel::placeBeside(QSize size, const QRect& window, const QRect& keepClear, const QRect& visible) {
+  constexpr int kGap = 8;  // px between the window's frame and the panel's
+  const auto within = [&](QPoint p) {
+    // A panel larger than the work area shows its top left corner: its title bar and close button.
+    p.setX(std::max(visible.left(), std::min(p.x(), visible.right() + 1 - size.width())));
+    p.setY(std::max(visible.top(), std::min(p.y(), visible.bottom() + 1 - size.height())));
+    return QRect(p, size);
+  };
+  const QRect right = within({window.right() + 1 + kGap, window.top()});
+  const QRect left = within({window.left() - kGap - size.width(), window.top()});
+  const bool moreRoomLeft = window.left() - visible.left() > visible.right() - window.right();
+  const QRect candidates[] = {moreRoomLeft ? left : right, moreRoomLeft ? right : left,
+                              within({window.left(), window.bottom() + 1 + kGap}),
+                              within({window.left(), window.top() - kGap - size.height()})};
+  const auto covered = [](const QRect& a, const QRect& b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : qint64(both.width()) * both.height();
+  };
+  // The well first, then the rest of the window; on a tie the earlier place.
+  const QRect* best = &candidates[0];
+  for (const QRect& c : candidates) {
+    const auto score = std::pair(covered(c, keepClear), covered(c, window));
+    if (score < std::pair(covered(*best, keepClear), covered(*best, window))) best = &c;
+  }
+  return *best;
+}
+
+void ColorPanel::placeBeside(QWidget* owner, QWidget* keepClear) {
+  if (!owner) return;
+  const bool shownBefore = dialog_->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (placedAt_ && shownBefore && dialog_->frameGeometry().topLeft() != *placedAt_) movedByUser_ = true;
+  if (movedByUser_) return;
+  QWidget* window = owner->window();
+  const QRect windowFrame = window->frameGeometry();
+  const auto screen = Screen::screenWithMostOf(qtbridge::screenFromQtGlobal(QRectF(windowFrame)));
+  if (!screen) return;
+  const QRect visible = qtbridge::qtGlobalFromScreen(screen->visibleFrame()).toAlignedRect();
+  // Before it was first shown the panel has no decoration yet: the window manager will give it
+  // one like its owner's.
+  const QSize size = shownBefore ? dialog_->frameGeometry().size()
+                                 : dialog_->sizeHint() + (windowFrame.size() - window->geometry().size());
+  QRect clear(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+  if (keepClear) clear = clear.united(QRect(keepClear->mapToGlobal(QPoint(0, 0)), keepClear->size()));
+  const QPoint place = placeBeside(size, windowFrame, clear, visible).topLeft();
+  // Before the panel's decoration is known a move places its client area, the title bar going
+  // above it: the client goes where it lies in a frame like its owner's.
+  dialog_->move(shownBefore ? place : place + (window->geometry().topLeft() - windowFrame.topLeft()));
+  placedAt_ = place;
 }
 
 void ColorPanel::orderFront() {
@@ -107,6 +161,8 @@ void ColorPanel::setFrameOrigin(Point origin) {
   const QRectF moved = qtbridge::qtGlobalFromScreen(Rect{origin, now->size});
   // A top-level widget's position is that of its decorated frame.
   dialog_->move(int(std::lround(moved.x())), int(std::lround(moved.y())));
+  // Put there by the program, not by the user: the next opening places it again.
+  if (!movedByUser_) placedAt_ = dialog_->frameGeometry().topLeft();
 }
 
 void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler, std::function<void()> closed) {
@@ -174,7 +230,8 @@ void ColorWell::activate() {
       });
   panel.setShowsAlpha(supportsAlpha_);
   panel.setColor(color_);
-  panel.orderFront(widget());
+  const auto keepClear = keepClear_.lock();
+  panel.orderFront(widget(), keepClear ? keepClear->widget() : nullptr);
   setNeedsDisplay();
 }
 
@@ -211,6 +268,14 @@ void ColorWell::draw(const Rect& /*dirty*/) {
   Rect b = bounds();
   g->setFillColor(active_ ? Color::controlAccentColor() : Color::separatorColor());
   g->fillPath(BezierPath::withRoundedRect(b, 4, 4));
+  if (!active_) {
+    // The well's edge stands out 3:1 from the window, whatever colour it holds (the faint bezel
+    // alone vanishes around a colour close to the window's).
+    static const Color edge = Color::dynamic(Color::gray(0, 0.5), Color::gray(1, 0.45), "colorWellEdgeColor");
+    g->setStrokeColor(enabled_ ? edge : Color::separatorColor());
+    g->setLineWidth(1);
+    g->strokePath(BezierPath::withRoundedRect(b.insetBy(0.5, 0.5), 3.5, 3.5));
+  }
   Rect inner = b.insetBy(3, 3);
   g->setFillColor(color_);
   g->fillPath(BezierPath::withRoundedRect(inner, 2, 2));

@@ -7,6 +7,9 @@
 // does what a click does.
 
 #include <QColorDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,8 +32,9 @@ class ColorPanel {
   bool isVisible() const;
   void orderFront();
   /// Shows the panel as belonging to `owner`'s window (a well's): the window manager keeps it
-  /// above that window, also when a click brings the window forward.
-  void orderFront(QWidget* owner);
+  /// above that window, also when a click brings the window forward. Until the user moves it, it
+  /// opens beside that window, clear of `keepClear` (the well and what belongs with it).
+  void orderFront(QWidget* owner, QWidget* keepClear = nullptr);
   /// Closes the panel; its target lets go of it.
   void orderOut();
   /// Raises the shown panel over the program's windows raised so far (the windows' restacking
@@ -57,6 +61,13 @@ class ColorPanel {
   void setTarget(const void* owner, std::function<void(const Color&)> handler, std::function<void()> closed = {});
   const void* target() const { return target_; }
 
+  /// Where a panel of `size` (with its decoration) opens beside `window` on the work area
+  /// `visible`: to the right or the left of it, its top at the window's, where the panel fits
+  /// beside the whole window; on a screen too small for that, where it covers no part of
+  /// `keepClear` and as little of the window as it can. Always within `visible` as far as its size
+  /// allows. Qt's global coordinates (y down).
+  static QRect placeBeside(QSize size, const QRect& window, const QRect& keepClear, const QRect& visible);
+
   /// The user picked a colour (the Qt dialog calls this; so can tests): it becomes the panel's
   /// colour and goes to the target.
   void pickColor(const Color& color);
@@ -64,6 +75,8 @@ class ColorPanel {
  private:
   ColorPanel() = default;
   void ensureDialog();
+  // Beside the owner's window unless the user has moved the panel since it was placed there.
+  void placeBeside(QWidget* owner, QWidget* keepClear);
   // The panel closed, by the user or by orderOut: no target is left.
   void closed();
   Color color_ = Color::white();
@@ -74,6 +87,9 @@ class ColorPanel {
   bool keyOnlyIfNeeded_ = true;
   bool hidesOnDeactivate_ = true;
   bool settingDialog_ = false;
+  // Where the panel was last put, and whether the user has moved it since: the user's place wins.
+  std::optional<QPoint> placedAt_;
+  bool movedByUser_ = false;
   const void* target_ = nullptr;
   std::function<void(const Color&)> handler_;
   std::function<void()> closedHandler_;
@@ -99,6 +115,9 @@ class ColorWell : public View {
   /// well whose colour's opacity is set elsewhere turns it off.
   bool supportsAlpha() const { return supportsAlpha_; }
   void setSupportsAlpha(bool v);
+  /// What the panel opened from this well must leave visible besides the well (the controls that
+  /// belong with it); the well alone by default.
+  void setPanelKeepsClear(std::weak_ptr<View> view) { keepClear_ = std::move(view); }
 
   void draw(const Rect& dirty) override;
   void mouseDown(UIEvent& event) override;
@@ -113,6 +132,7 @@ class ColorWell : public View {
   bool active_ = false;
   bool enabled_ = true;
   bool supportsAlpha_ = true;
+  std::weak_ptr<View> keepClear_;
 };
 
 }  // namespace nw::platform

@@ -202,5 +202,44 @@ TEST(ColorPanelTest, AWellThatGoesAwayLetsGoOfThePanel) {
   ColorPanel::shared().orderOut();
 }
 
+// Where the panel opens: beside its window where there is room for it, on the side with more
+// room; on a screen too small for that, clear of the well and its companions; never off the
+// work area; a panel larger than the work area shows its title bar.
+TEST(ColorPanelTest, ThePanelOpensBesideItsWindowClearOfTheWell) {
+  const QSize panel(520, 430);
+  const QRect wide(0, 0, 1920, 1050), laptop(0, 24, 1280, 776);
+  struct Case {
+    const char* name;
+    QRect window, keepClear, visible;
+    QPoint expected;  // (-1, -1): any place that keeps the rules
+  };
+  const Case cases[] = {
+      {"room on the right", QRect(200, 100, 640, 700), QRect(300, 400, 260, 60), wide, QPoint(848, 100)},
+      {"room only on the left", QRect(1200, 100, 640, 700), QRect(1300, 400, 260, 60), wide, QPoint(672, 100)},
+      {"more room on the left", QRect(700, 100, 640, 600), QRect(800, 400, 260, 60), QRect(0, 0, 1600, 900),
+       QPoint(172, 100)},
+      {"low window: the panel stays on the screen", QRect(200, 700, 640, 300), QRect(300, 800, 260, 60), wide,
+       QPoint(848, 1050 - 430)},
+      {"no room beside: the wells' column stays in sight", QRect(320, 40, 640, 740), QRect(340, 300, 260, 200),
+       laptop, QPoint(-1, -1)},
+      {"no room beside, wells at the right", QRect(320, 40, 640, 740), QRect(700, 300, 260, 200), laptop,
+       QPoint(-1, -1)},
+      {"a work area smaller than the panel", QRect(0, 24, 300, 200), QRect(10, 40, 40, 24), QRect(0, 24, 400, 300),
+       QPoint(0, 24)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect place = ColorPanel::placeBeside(panel, c.window, c.keepClear, c.visible);
+    EXPECT_EQ(place.size(), panel);
+    if (c.expected != QPoint(-1, -1)) {
+      EXPECT_EQ(place.topLeft(), c.expected);
+    }
+    if (panel.width() <= c.visible.width() && panel.height() <= c.visible.height()) {
+      EXPECT_TRUE(c.visible.contains(place)) << "off the work area";
+      EXPECT_FALSE(place.intersects(c.keepClear)) << "over the well";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nw::platform
