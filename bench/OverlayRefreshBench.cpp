@@ -6,6 +6,7 @@
 //   nwbench --benchmark_filter=BM_OverlayStrokeRefresh
 //   nwbench --benchmark_filter=BM_OverlayHoverRefresh
 //   nwbench --benchmark_filter=BM_SmoothingVisualPaths
+//   nwbench --benchmark_filter=BM_SmoothingVisualDraw
 //
 // BM_PenWindowRefresh is the same refresh as the program's windows show it without a compositing
 // manager: the pen's window (the stroke's dot) repainted and cut to what it shows, over the guides'
@@ -18,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <numbers>
@@ -161,6 +164,61 @@ void BM_SmoothingVisualPaths(benchmark::State& state) {
         static_cast<double>(nwbenchAllocationCount() - allocationsBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SmoothingVisualPaths)->Arg(0)->Arg(1)->ArgName("painterBox")->Unit(benchmark::kMicrosecond);
+
+// The smoothing visual's two layers drawn in a repaint of the area their old and new paths cover,
+// as at each refresh of a stroke (a pen that moves 16 points a refresh, two filters behind it).
+// Arg kept=1 draws them as the layers do, from the painter's path each keeps from its last
+// change; kept=0 as before: the painter's path built again for the draw, the painter's whole
+// state saved and restored around the stroke. The pixels are the same (ShapeLayers tests).
+void BM_SmoothingVisualDraw(benchmark::State& state) {
+    using namespace nw::platform;
+    nw::bench::application();
+    const bool kept = state.range(0) != 0;
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto blue = Color::systemBlue();
+    const Rect screen{0, 0, 1920, 1080};
+    auto line = std::make_shared<ShapeLayer>(screen);
+    line->setStrokeColor(blue.withAlphaComponent(0.8));
+    line->setLineWidth(1);
+    auto tip = std::make_shared<ShapeLayer>(screen);
+    tip->setFillColor(blue);
+    double x = 400;
+    for (auto _ : state) {
+        x = x > 1500 ? 400 : x + 16;
+        BezierPath trail;
+        trail.appendOval({x - 3, 597, 6, 6});
+        trail.moveTo({x, 600});
+        trail.lineTo({x - 40, 580});
+        trail.appendOval({x - 42, 578, 4, 4});
+        trail.moveTo({x - 40, 580});
+        trail.lineTo({x - 70, 565});
+        BezierPath end;
+        end.appendOval({x - 76, 559, 12, 12});
+        QPainter painter(&image);
+        painter.setClipRect(QRect(static_cast<int>(x) - 100, 1080 - 620, 120, 70));
+        GraphicsContext context(painter, 1080, false);
+        line->setPath(std::move(trail));
+        tip->setPath(std::move(end));
+        if (kept) {
+            tip->draw(screen);
+            line->draw(screen);
+        } else {
+            painter.fillPath(tip->path().toQPainterPath(), blue.toQColor());
+            painter.save();
+            QPen pen(blue.withAlphaComponent(0.8).toQColor());
+            pen.setWidthF(1);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::SvgMiterJoin);
+            pen.setMiterLimit(5);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(line->path().toQPainterPath());
+            painter.restore();
+        }
+    }
+}
+BENCHMARK(BM_SmoothingVisualDraw)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMicrosecond);
 
 void BM_PenWindowRefresh(benchmark::State& state) {
     using namespace nw::platform;

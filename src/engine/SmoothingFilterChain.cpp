@@ -268,6 +268,18 @@ void SmoothingFilterChain::apply(const SmoothingSlotConfiguration& configuration
     rotationFilter_ = enabled(configuration.rotationSlot)
                           ? makeScalarFilter(*configuration.rotationSlot, timing_, sampleClock_)
                           : nullptr;
+    noteActiveStages();
+}
+
+void SmoothingFilterChain::noteActiveStages() {
+    unsigned stages = 0;
+    if (!positionFilters_.empty()) stages |= positionFiltersBuilt;
+    if (!positionFilters_.empty() || positionModulationActive_) stages |= positionStage;
+    if (pressureFilter_) stages |= pressureFilterBuilt;
+    if (pressureFilter_ || mappingEnabled_ || pressure_.active) stages |= pressureStage;
+    if (tiltFilter_ || tilt_.active) stages |= tiltStage;
+    if (rotationFilter_ || rotation_.active) stages |= rotationStage;
+    activeStages_.store(stages, std::memory_order_release);
 }
 
 void SmoothingFilterChain::setModulation(const ModulationConfiguration& modulation) {
@@ -280,6 +292,7 @@ void SmoothingFilterChain::setModulation(const ModulationConfiguration& modulati
     tilt_.set(modulation.tilt, 1, cubed);
     rotation_.set(modulation.rotation, kRotationModulationDegrees, cubed);
     positionModulationActive_ = positionX_.active || positionY_.active || positionXY_.active;
+    noteActiveStages();
 }
 
 void SmoothingFilterChain::configurePressureMapping(bool enabled, PressureMapTransferType type,
@@ -303,6 +316,7 @@ void SmoothingFilterChain::configurePressureMapping(bool enabled, PressureMapTra
             if (mappingTables_->linear == tables->linear && mappingTables_->draw == tables->draw) {
                 mappingEnabled_ = enabled;
                 mappingType_ = type;
+                noteActiveStages();
                 return;
             }
             tables->bezier = mappingTables_->bezier;
@@ -319,6 +333,7 @@ void SmoothingFilterChain::configurePressureMapping(bool enabled, PressureMapTra
         mappingType_ = type;
         mappingTables_.swap(previous);
         ++curveTableBuilds_;
+        noteActiveStages();
     }
 }
 
@@ -449,35 +464,12 @@ SmoothingFilterChain::StageSnapshot SmoothingFilterChain::stageSnapshot() const 
     return {lastRawInput_, lastStageOutputs_, lastStageCount_};
 }
 
-bool SmoothingFilterChain::isPositionStageActive() const {
-    Lock lock(lock_);
-    return !positionFilters_.empty() || positionModulationActive_;
-}
-
-bool SmoothingFilterChain::isPressureStageActive() const {
-    Lock lock(lock_);
-    return pressureFilter_ || mappingEnabled_ || pressure_.active;
-}
-
-bool SmoothingFilterChain::isTiltStageActive() const {
-    Lock lock(lock_);
-    return tiltFilter_ || tilt_.active;
-}
-
-bool SmoothingFilterChain::isRotationStageActive() const {
-    Lock lock(lock_);
-    return rotationFilter_ || rotation_.active;
-}
-
-bool SmoothingFilterChain::hasPositionFilters() const {
-    Lock lock(lock_);
-    return !positionFilters_.empty();
-}
-
-bool SmoothingFilterChain::hasPressureFilter() const {
-    Lock lock(lock_);
-    return pressureFilter_ != nullptr;
-}
+bool SmoothingFilterChain::isPositionStageActive() const { return stageIsActive(positionStage); }
+bool SmoothingFilterChain::isPressureStageActive() const { return stageIsActive(pressureStage); }
+bool SmoothingFilterChain::isTiltStageActive() const { return stageIsActive(tiltStage); }
+bool SmoothingFilterChain::isRotationStageActive() const { return stageIsActive(rotationStage); }
+bool SmoothingFilterChain::hasPositionFilters() const { return stageIsActive(positionFiltersBuilt); }
+bool SmoothingFilterChain::hasPressureFilter() const { return stageIsActive(pressureFilterBuilt); }
 
 std::optional<double> SmoothingFilterChain::sampleIntervalEstimate() const {
     Lock lock(lock_);

@@ -7,6 +7,7 @@
 // nothing outside the engine while holding it. Processing allocates nothing: filters and tables are
 // built only by the configuration operations.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -120,7 +121,22 @@ private:
         PressureMappingKernel::DrawConfig draw;
     };
 
+    // Which stages are active, kept beside the configuration so that the pen's every sample asks
+    // without the lock (four questions a sample; the lock is taken once a stage runs).
+    enum ActiveStage : unsigned {
+        positionFiltersBuilt = 1u << 0,
+        positionStage = 1u << 1,
+        pressureFilterBuilt = 1u << 2,
+        pressureStage = 1u << 3,
+        tiltStage = 1u << 4,
+        rotationStage = 1u << 5,
+    };
+    // Called with the lock held after every change of the configuration.
+    void noteActiveStages();
+    bool stageIsActive(ActiveStage stage) const { return (activeStages_.load(std::memory_order_acquire) & stage) != 0; }
+
     mutable std::mutex lock_;
+    std::atomic<unsigned> activeStages_{0};
     const FilterTiming::Mode timing_;
     const std::shared_ptr<SampleIntervalClock> sampleClock_;
     std::vector<std::unique_ptr<StylusPositionFilter>> positionFilters_;

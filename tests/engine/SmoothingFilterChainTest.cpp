@@ -287,6 +287,44 @@ TEST(SmoothingFilterChain, ScalarFactoryParameters) {
         EXPECT_FALSE(SmoothingFilterChain::makeScalarFilter(slot(none, 0.5), Mode::real, clock));
 }
 
+// The stage checks follow every change of the configuration, off again as well as on (the pen's
+// samples ask them without the lock, from what the last change noted).
+TEST(SmoothingFilterChain, StageChecksFollowEveryChangeOnAndOff) {
+    SmoothingFilterChain chain(Mode::real);
+    auto stages = [&chain] {
+        return std::vector<bool>{chain.isPositionStageActive(), chain.hasPositionFilters(),
+                                 chain.isPressureStageActive(), chain.hasPressureFilter(),
+                                 chain.isTiltStageActive(),     chain.isRotationStageActive()};
+    };
+    SmoothingSlotConfiguration filters;
+    filters.positionSlots = {slot(ID::pull, 0.5)};
+    filters.pressureSlot = slot(ID::pressureBuffer, 0.5);
+    filters.tiltSlot = slot(ID::savitzkyGolay, 0.4);
+    filters.rotationSlot = slot(ID::rotationAverage, 0.5);
+    chain.apply(filters);
+    EXPECT_EQ(stages(), (std::vector<bool>{true, true, true, true, true, true}));
+    chain.apply(SmoothingSlotConfiguration{});
+    EXPECT_EQ(stages(), (std::vector<bool>(6, false)));
+
+    ModulationConfiguration m;
+    m.positionXY = modulation(ModulationSource::noise, ModulationMode::add, 0.5);
+    m.tilt = modulation(ModulationSource::noise, ModulationMode::add, 0.5);
+    m.rotation = modulation(ModulationSource::noise, ModulationMode::add, 0.5);
+    chain.setModulation(m);
+    EXPECT_EQ(stages(), (std::vector<bool>{true, false, false, false, true, true}));
+    chain.setModulation(ModulationConfiguration{});
+    EXPECT_EQ(stages(), (std::vector<bool>(6, false)));
+
+    // The curve on, off with the same curve (its tables are kept), and on again.
+    const auto points = curvePoints({{0.8, 0.9}, {0.2, 0.1}});
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points, {}, {}, {});
+    EXPECT_EQ(stages(), (std::vector<bool>{false, false, true, false, false, false}));
+    chain.configurePressureMapping(false, PressureMapTransferType::Linear, points, {}, {}, {});
+    EXPECT_EQ(stages(), (std::vector<bool>(6, false)));
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points, {}, {}, {});
+    EXPECT_TRUE(chain.isPressureStageActive());
+}
+
 TEST(SmoothingFilterChain, LinearMapping) {
     SmoothingFilterChain chain(Mode::real);
     chain.configurePressureMapping(true, PressureMapTransferType::Linear, curvePoints({{0.8, 0.9}, {0.2, 0.1}}), {}, {},

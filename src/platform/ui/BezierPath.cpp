@@ -381,6 +381,12 @@ void BezierPath::setLineDash(std::vector<double> pattern, double phase) {
 
 QPainterPath BezierPath::toQPainterPath() const {
   QPainterPath qp;
+  toQPainterPath(qp);
+  return qp;
+}
+
+void BezierPath::toQPainterPath(QPainterPath& qp) const {
+  qp.clear();
   qp.setFillRule(winding_ == WindingRule::evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
   for (auto& e : elements_) {
     switch (e.type) {
@@ -392,7 +398,6 @@ QPainterPath BezierPath::toQPainterPath() const {
       case ElementType::closePath: qp.closeSubpath(); break;
     }
   }
-  return qp;
 }
 
 void BezierPath::fill() const {

@@ -105,6 +105,8 @@ class BezierPath {
   void addClip() const;
 
   QPainterPath toQPainterPath() const;
+  /// The same into `into`, whose memory is kept for the elements (a path built at every refresh).
+  void toQPainterPath(QPainterPath& into) const;
 
  private:
   bool hasCurrentPoint() const;

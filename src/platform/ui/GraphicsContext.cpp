@@ -120,11 +120,14 @@ QPen GraphicsContext::makePen(const Color& color, double width, const std::vecto
 
 void GraphicsContext::strokeQPath(const QPainterPath& path, double width, const std::vector<double>& dash,
                                   double phase, LineCap cap, LineJoin join, double miter) {
-  painter_.save();
+  // Only the pen and the brush change: set back, they cost less than the painter's whole state.
+  const QPen pen = painter_.pen();
+  const QBrush brush = painter_.brush();
   painter_.setBrush(Qt::NoBrush);
   painter_.setPen(makePen(state_.stroke, width, dash, phase, cap, join, miter));
   painter_.drawPath(path);
-  painter_.restore();
+  painter_.setPen(pen);
+  painter_.setBrush(brush);
 }
 
 void GraphicsContext::fillRect(const Rect& r) {
@@ -246,6 +249,12 @@ void GraphicsContext::castShadow(const QPainterPath& path) {
 void GraphicsContext::strokePath(const BezierPath& path) {
   strokeQPath(path.toQPainterPath(), state_.lineWidth, state_.dash, state_.dashPhase, state_.cap, state_.join,
               state_.miterLimit);
+}
+
+void GraphicsContext::fillPath(const QPainterPath& path) { fillQPath(path, state_.fill.toQColor()); }
+
+void GraphicsContext::strokePath(const QPainterPath& path) {
+  strokeQPath(path, state_.lineWidth, state_.dash, state_.dashPhase, state_.cap, state_.join, state_.miterLimit);
 }
 
 void GraphicsContext::strokePathWithOwnStyle(const BezierPath& path) {

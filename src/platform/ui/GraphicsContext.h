@@ -102,6 +102,10 @@ class GraphicsContext {
   void strokePath(const BezierPath& path);
   /// Stroked with the path's own line width, dash, caps and joins (BezierPath::stroke()).
   void strokePathWithOwnStyle(const BezierPath& path);
+  /// Filled under its own fill rule, or stroked with the context's style: a painter's path kept
+  /// by its owner (a shape layer builds its path once for each change, not for each pass).
+  void fillPath(const QPainterPath& path);
+  void strokePath(const QPainterPath& path);
 
   /// Text laid out in `rect` from its top, upright whatever the flip.
   void drawText(const std::string& text, const Rect& rect, const TextAttributes& attributes);

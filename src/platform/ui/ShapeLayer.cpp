@@ -15,6 +15,7 @@ void ShapeLayer::setPath(BezierPath path) {
   const Rect before = pathArea();
   path_ = std::move(path);
   pathBounds_ = path_.isEmpty() ? Rect::null() : path_.bounds();
+  path_.toQPainterPath(painterPath_);
   const Rect dirty = before.unionWith(pathArea());
   if (!dirty.isNull()) setNeedsDisplayInRect(dirty);
 }
@@ -43,12 +44,12 @@ void ShapeLayer::draw(const Rect&) {
   if (!ctx || path_.isEmpty() || isHidden()) return;
   if (fill_) {
     ctx->setFillColor(*fill_);
-    ctx->fillPath(path_);
+    ctx->fillPath(painterPath_);
   }
   if (stroke_ && lineWidth_ > 0) {
     ctx->setStrokeColor(*stroke_);
     ctx->setLineWidth(lineWidth_);
-    ctx->strokePath(path_);
+    ctx->strokePath(painterPath_);
   }
 }
 

@@ -3,6 +3,7 @@
 // Add it to a view with addSubview; it takes its host's bounds and flip (set its frame when the
 // host changes size) and changes show at the next draw pass, without animation.
 
+#include <QPainterPath>
 #include <optional>
 
 #include "platform/ui/BezierPath.h"
@@ -38,6 +39,7 @@ class ShapeLayer : public View {
   bool flipped_;
   BezierPath path_;
   Rect pathBounds_ = Rect::null();  // path_'s, kept: the smoothing visual's paths change at every refresh
+  QPainterPath painterPath_;        // path_ as the painter takes it, built into the same memory
   std::optional<Color> stroke_;
   std::optional<Color> fill_;
   double lineWidth_ = 1.0;
