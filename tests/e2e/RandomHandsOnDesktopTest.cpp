@@ -407,6 +407,11 @@ protected:
         hiddenFor_ = 0;
         preferencesWidth_ = 0;
         NibwiseOptions options;
+        // A toolkit warning in the log comes with the toolkit's calls that led to it (the reader's
+        // way from a seed that does not replay to the cause).
+        options.environment["QT_MESSAGE_PATTERN"] =
+            "%{if-category}%{category}: %{endif}%{message}"
+            "%{if-warning} (called from: %{backtrace depth=25 separator=\" < \"})%{endif}";
         const int rays = GetParam().rays;
         // A fresh start for each kind of guide: the hands' changes of the last one left out.
         std::error_code ec;
