@@ -1210,6 +1210,13 @@ protected:
             }
         }
     }
+    // A dialog of the program shows (an alert, a file or colour dialog): a framed window of none of
+    // the roles the program gives its own.
+    bool dialogShown() {
+        for (const auto& w : nibwise().windows())
+            if (w.viewable && !w.overrideRedirect && w.role.empty() && !isOverlay(w)) return true;
+        return false;
+    }
     // The keyboard in the panel or the preferences: a click on a control (a field takes the
     // keyboard), a walk by Tab and Shift+Tab, the keys a control answers; half the time a click on
     // the other program after, which must then get the keys typed (the keyboard left with it).
@@ -1230,6 +1237,7 @@ protected:
         for (const auto& k : keys) what += " " + k;
         note(what);
         mayDelete();
+        const bool dialogBefore = dialogShown();
         x().click(p);
         for (const auto& k : walk) x().pressKeys(k);
         for (const auto& k : keys) x().pressKeys(k);
@@ -1257,6 +1265,9 @@ protected:
         // between two plain programs as well): such a click is not held to move the keyboard.
         if (x().waitUntil([&] { return other_->typedText().size() > before; }, 3s)) return;
         if (windowManagerJustReplaced()) note("  the keys went elsewhere: the window manager was just replaced");
+        // A key of the walk opened a dialog (an alert): it asks for the keyboard once it shows,
+        // which can be after the click.
+        else if (!dialogBefore && dialogShown()) note("  the keys went to a dialog the walk opened");
         else fail("the other program got no keys after a click on it (the keyboard stayed with " + w->role + ")");
     }
     void actOnPurpose(const GuideKind& kind) {
