@@ -334,6 +334,45 @@ TEST_F(ColourWells, TheColourPanelOpensBesideThePreferencesWhereThereIsRoom) {
 INSTANTIATE_TEST_SUITE_P(Appearances, ColourWells, ::testing::Values(2, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
 
+// The preferences keep the size the program gives them: a double click on their title bar does
+// not maximise them over the whole screen (it did, the content left in a corner), and the window
+// manager offers no resizing; yet a tab of another height still fits them to it.
+TEST_F(Preferences, TheWindowManagerNeitherMaximisesNorResizesThemAndATabStillFitsTheirHeight) {
+    startDesktop({.compositor = false});
+    ASSERT_NO_FATAL_FAILURE(openApplicationsTab());
+    auto& nw = nibwise();
+    ASSERT_TRUE(waitUntilIdle());
+    const auto actions = x().atomNames(prefs->id, "_NET_WM_ALLOWED_ACTIONS");
+    ASSERT_FALSE(actions.empty()) << "the window manager tells no allowed actions";
+    for (const char* refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}) {
+        EXPECT_EQ(std::find(actions.begin(), actions.end(), refused), actions.end()) << refused << " is offered";
+    }
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_MOVE"), actions.end()) << "they cannot be moved";
+
+    // Two tabs of different heights, a double click on the title bar after each.
+    const struct {
+        const char* name;
+        int x;
+    } tabs[] = {{"Applications", 244}, {"Options", 92}};
+    std::vector<int> heights;
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        x().click(x().geometry(prefs->id).topLeft() + QPoint(tab.x, 24));
+        const QRect fitted = x().settledGeometry(prefs->id);
+        heights.push_back(fitted.height());
+        const QPoint titleBar = fitted.topLeft() + QPoint(fitted.width() / 2, -8);
+        ASSERT_TRUE(x().isInside(x().windowUnderPoint(titleBar), x().info(prefs->id)->topLevel)) << "no title bar there";
+        x().click(titleBar);
+        x().click(titleBar);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(x().settledGeometry(prefs->id), fitted) << "the double click changed them";
+        EXPECT_FALSE(x().hasNetState(prefs->id, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+    EXPECT_NE(heights.front(), heights.back()) << "the tabs were not fitted to their heights";
+    screenshot("after");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // The text a window's last picture drew that starts with `start`, and where (from the marks the
 // program notes for the window).
 std::optional<std::pair<QString, QRect>> drawnTextStartingWith(const std::string& marksFile, const QString& start) {

@@ -21,7 +21,8 @@
 //
 // After every action the program must still run and answer a ping within 5 s, the X server must
 // have answered another client within a second of its own processor time all along (a loaded
-// machine's waits left out), and no preset nor recording may be gone
+// machine's waits left out), the preferences must keep the width they first showed with, and no
+// preset nor recording may be gone
 // unless a hand could have deleted it (a click, a key, a menu's item within the last seconds);
 // every few actions the program's windows must lie above the overlay, its settings file must read
 // and its log must hold no toolkit warning nor sanitizer report; after a change of the screens
@@ -404,7 +405,13 @@ protected:
         note(std::string("start: ") + kind.name + (olderBar ? ", older bar" : "") + ", " + layoutName(layout_));
         kept_.reset();
         hiddenFor_ = 0;
+        preferencesWidth_ = 0;
         NibwiseOptions options;
+        // A toolkit warning in the log comes with the toolkit's calls that led to it (the reader's
+        // way from a seed that does not replay to the cause).
+        options.environment["QT_MESSAGE_PATTERN"] =
+            "%{if-category}%{category}: %{endif}%{message}"
+            "%{if-warning} (called from: %{backtrace depth=25 separator=\" < \"})%{endif}";
         const int rays = GetParam().rays;
         // A fresh start for each kind of guide: the hands' changes of the last one left out.
         std::error_code ec;
@@ -668,6 +675,17 @@ protected:
     }
     static std::string at(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 
+    // The preferences keep the width they first showed with: the program fits only their height,
+    // and the window manager may not resize them (a double click on their title bar maximised them once).
+    void checkPreferencesWidth() {
+        const auto prefs = shown("V4PrefsWindow");
+        if (!prefs || failed_) return;
+        if (!preferencesWidth_) preferencesWidth_ = prefs->geometry.width();
+        else if (prefs->geometry.width() != preferencesWidth_)
+            fail("the preferences are " + std::to_string(prefs->geometry.width()) + " wide, not " +
+                 std::to_string(preferencesWidth_) + " as they first showed");
+    }
+
     // ---- What is kept: presets and recordings ---------------------------------------------------
 
     // A hand that could have deleted a preset or a recording: a click, a key, a menu's item.
@@ -792,6 +810,7 @@ protected:
         return set;
     }
     bool settleAfterDesktopChange() const { return std::chrono::steady_clock::now() - desktopChangedAt_ < 10s; }
+    bool windowManagerJustReplaced() const { return std::chrono::steady_clock::now() - windowManagerReplacedAt_ < 10s; }
     // Every window of the program that shows lies on a screen (an animation under way gets 5 s).
     void checkOnScreens(const std::string& change) {
         std::string off;
@@ -847,6 +866,7 @@ protected:
             const std::string openbox = findProgram("openbox");
             if (openbox.empty()) return;
             note("window manager replaced");
+            windowManagerReplacedAt_ = std::chrono::steady_clock::now();
             std::erase_if(windowManagers_, [](ChildProcess& p) { return !p.running(); });
             windowManagers_.emplace_back(ChildProcess::Options{{openbox, "--replace", "--sm-disable"},
                                                                session().environment(),
@@ -1190,6 +1210,13 @@ protected:
             }
         }
     }
+    // A dialog of the program shows (an alert, a file or colour dialog): a framed window of none of
+    // the roles the program gives its own.
+    bool dialogShown() {
+        for (const auto& w : nibwise().windows())
+            if (w.viewable && !w.overrideRedirect && w.role.empty() && !isOverlay(w)) return true;
+        return false;
+    }
     // The keyboard in the panel or the preferences: a click on a control (a field takes the
     // keyboard), a walk by Tab and Shift+Tab, the keys a control answers; half the time a click on
     // the other program after, which must then get the keys typed (the keyboard left with it).
@@ -1210,6 +1237,7 @@ protected:
         for (const auto& k : keys) what += " " + k;
         note(what);
         mayDelete();
+        const bool dialogBefore = dialogShown();
         x().click(p);
         for (const auto& k : walk) x().pressKeys(k);
         for (const auto& k : keys) x().pressKeys(k);
@@ -1232,9 +1260,15 @@ protected:
         settle();
         x().pressKeys("Down");
         x().pressKeys("Tab");
-        // A window manager that has just replaced another may not yet give the keyboard on a click.
-        if (!x().waitUntil([&] { return other_->typedText().size() > before; }, 3s) && !settleAfterDesktopChange())
-            fail("the other program got no keys after a click on it (the keyboard stayed with " + w->role + ")");
+        // A window manager that has just replaced another gives the keyboard back to the window
+        // that had it a moment after it has framed the windows, over a click on another one (so
+        // between two plain programs as well): such a click is not held to move the keyboard.
+        if (x().waitUntil([&] { return other_->typedText().size() > before; }, 3s)) return;
+        if (windowManagerJustReplaced()) note("  the keys went elsewhere: the window manager was just replaced");
+        // A key of the walk opened a dialog (an alert): it asks for the keyboard once it shows,
+        // which can be after the click.
+        else if (!dialogBefore && dialogShown()) note("  the keys went to a dialog the walk opened");
+        else fail("the other program got no keys after a click on it (the keyboard stayed with " + w->role + ")");
     }
     void actOnPurpose(const GuideKind& kind) {
         const int roll = uniform(0, 99);
@@ -1392,7 +1426,7 @@ protected:
     std::string keyboard_ = "us";
     KeyboardLayout layoutNow_ = kLayouts[0];
     std::vector<ChildProcess> windowManagers_;
-    std::chrono::steady_clock::time_point desktopChangedAt_{};
+    std::chrono::steady_clock::time_point desktopChangedAt_{}, windowManagerReplacedAt_{};
     int desktopChanges_ = 0;
     std::vector<fs::path> exports_;
     std::optional<Kept> kept_;
@@ -1400,6 +1434,7 @@ protected:
     long lastMayDeleteStep_ = -1;
     int deletedByHand_ = 0;
     int hiddenFor_ = 0;  // actions since the program last showed a window
+    int preferencesWidth_ = 0;  // as the preferences first showed in this run of the program
 };
 
 TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
@@ -1440,6 +1475,7 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
             ++step_;
             act(kind);
             if (!alive(kind)) break;
+            checkPreferencesWidth();
             checkKept();
             if (step_ % 10 == 0) {
                 scanLog();
