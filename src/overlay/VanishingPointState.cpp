@@ -257,6 +257,18 @@ VanishingPointState::PointLook pointLook(const std::shared_ptr<RulerPoint>& p) {
     return {true, p->state, p->position, p->direction, p->radius, p->alpha};
 }
 
+// A tool's vanishing points, then its edge handles.
+template <std::size_t N>
+VanishingPointState::ToolLook toolLook(const std::array<std::shared_ptr<RulerPoint>, N>& points,
+                                       const std::array<std::shared_ptr<RulerPoint>, N>& handles) {
+    VanishingPointState::ToolLook look;
+    for (std::size_t i = 0; i < N; ++i) {
+        look.points[i] = pointLook(points[i]);
+        look.points[N + i] = pointLook(handles[i]);
+    }
+    return look;
+}
+
 }  // namespace
 
 VanishingPointState::ToolLook VanishingPointState::onePointLook() const {
@@ -267,21 +279,11 @@ VanishingPointState::ToolLook VanishingPointState::onePointLook() const {
 }
 
 VanishingPointState::ToolLook VanishingPointState::twoPointLook() const {
-    ToolLook look;
-    for (std::size_t i = 0; i < 2; ++i) {
-        look.points[i] = pointLook(twoPointVanishingPoints[i]);
-        look.points[2 + i] = pointLook(twoPointEdgeHandles[i]);
-    }
-    return look;
+    return toolLook(twoPointVanishingPoints, twoPointEdgeHandles);
 }
 
 VanishingPointState::ToolLook VanishingPointState::threePointLook() const {
-    ToolLook look;
-    for (std::size_t i = 0; i < 3; ++i) {
-        look.points[i] = pointLook(threePointVanishingPoints[i]);
-        look.points[3 + i] = pointLook(threePointEdgeHandles[i]);
-    }
-    return look;
+    return toolLook(threePointVanishingPoints, threePointEdgeHandles);
 }
 
 VanishingPointState::Look VanishingPointState::look() const {
