@@ -486,7 +486,8 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
         ASSERT_TRUE(frame.isValid()) << "the window manager tells no frame";
         EXPECT_TRUE(workArea.contains(frame))
             << "the frame spans " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-            << " in a work area of " << workArea.width() << "x" << workArea.height();
+            << " in a work area of " << workArea.width() << "x" << workArea.height() << "; the window itself "
+            << x().geometry(prefs->id).height() << " high";
         // The title bar is really there: the window manager's frame window covers it.
         const QRect client = x().geometry(prefs->id);
         EXPECT_GT(client.top() - frame.top(), 0) << "no title bar above the content";

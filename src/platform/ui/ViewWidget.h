@@ -63,6 +63,12 @@ enum class NativeShape { bounding, input };
 /// window yet.
 void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
 
+/// Runs `change` with the X server attending to this program alone, so that the window manager
+/// meets what it asked (size hints, a configure request) as one change: it reads a property when it
+/// handles its notice, and would otherwise act on a value the same change replaces. `change` must not
+/// wait for another client. Only runs `change` where there is no X11.
+void asOneChangeForWindowManager(const std::function<void()>& change);
+
 /// Gives a native window an empty input shape: the pointer's presses and moves go to whatever
 /// lies below it. Nothing where there is no X11 or the window has no native window yet.
 void takeNoPointer(QWindow& window);

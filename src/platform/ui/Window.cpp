@@ -566,16 +566,21 @@ void Window::applyGeometry() {
   // A titled window without the resizable style keeps the size the program gives it: the window
   // manager hears that its least and greatest sizes are that size, so it neither maximises it (a
   // double click on the title bar) nor lets a hand drag its border. The bounds are loosened
-  // first, for the widget keeps a size asked of it within them.
+  // first, for the widget keeps a size asked of it within them; the window manager meets the
+  // loosened bounds, the new size and the new bounds as one change, or it would see a window it
+  // may resize for a moment, decorate it so (a grip along its bottom) and take the grip away again,
+  // each time with a new frame for the program to fit.
   const bool sizeFixed = (styleMask_ & WindowStyle::titled) && !(styleMask_ & WindowStyle::resizable);
   if (sizeFixed && (qt_->minimumSize() != asked.size() || qt_->maximumSize() != asked.size())) {
-    qt_->setMinimumSize(0, 0);
-    qt_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  }
-  qt_->setGeometry(asked);
-  if (sizeFixed) {
-    qt_->setMinimumSize(asked.size());
-    qt_->setMaximumSize(asked.size());
+    detail::asOneChangeForWindowManager([&] {
+      qt_->setMinimumSize(0, 0);
+      qt_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      qt_->setGeometry(asked);
+      qt_->setMinimumSize(asked.size());
+      qt_->setMaximumSize(asked.size());
+    });
+  } else {
+    qt_->setGeometry(asked);
   }
   // The widget asks the window system only where its own geometry differs, and that can be where
   // the window is asked to be while the system last reported another place.

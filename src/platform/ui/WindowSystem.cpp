@@ -274,6 +274,20 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   xcb_flush(c);
 }
 
+void asOneChangeForWindowManager(const std::function<void()>& change) {
+  xcb_connection_t* c = QGuiApplication::platformName() == QLatin1String("xcb") ? x11Connection() : nullptr;
+  if (!c) {
+    change();
+    return;
+  }
+  // The grab holds back every other client's requests, the window manager's reads among them,
+  // for as long as the change takes to send: a few requests of this connection.
+  xcb_grab_server(c);
+  change();
+  xcb_ungrab_server(c);
+  xcb_flush(c);
+}
+
 void takeNoPointer(QWindow& window) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.handle()) return;
   xcb_connection_t* c = x11Connection();
