@@ -1766,6 +1766,40 @@ void Window::applyWorkspaces() {
 
 void Window::setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
 
+Rect Window::keepingTitleBarReachable(const Rect& frame, const EdgeInsets& decoration,
+                                      const std::vector<Rect>& visibleFrames) {
+  // The bar as the window manager draws it: over the window's top edge, as wide as the frame
+  // with its side borders (y rises upwards).
+  const double left = frame.minX() - decoration.left, width = frame.width() + decoration.left + decoration.right;
+  const double height = std::max(0.0, decoration.top);
+  const double top = frame.maxY() + height, bottom = frame.maxY();
+  const double grip = std::min(kTitleBarGrip, width);
+  auto reaches = [&](const Rect& v) { return std::min(left + width, v.maxX()) - std::max(left, v.minX()) >= grip; };
+  // The top edge must lie on a screen that holds it from below (a monitor above another carries a
+  // bar across their seam), and the bottom edge on one too, unless the bar has no height.
+  bool topHeld = false, bottomHeld = height <= 0;
+  for (const Rect& v : visibleFrames) {
+    if (v.isEmpty() || !reaches(v)) continue;
+    if (top > v.minY() && top <= v.maxY()) topHeld = true;
+    if (bottom >= v.minY() && bottom < v.maxY()) bottomHeld = true;
+  }
+  if (topHeld && bottomHeld) return frame;
+  // Otherwise onto the screen it needs the shortest move for: the bar whole within its height,
+  // grip points of it within its width.
+  std::optional<Rect> best;
+  double bestDistance = 0;
+  for (const Rect& v : visibleFrames) {
+    if (v.isEmpty()) continue;
+    const double x = std::clamp(left, v.minX() + grip - width, std::max(v.minX() + grip - width, v.maxX() - grip));
+    const double y = std::clamp(top, std::min(v.minY() + height, v.maxY()), v.maxY());
+    const double distance = std::hypot(x - left, y - top);
+    if (best && distance >= bestDistance) continue;
+    best = Rect{frame.minX() + (x - left), frame.minY() + (y - top), frame.width(), frame.height()};
+    bestDistance = distance;
+  }
+  return best.value_or(frame);
+}
+
 void Window::setAlphaValue(double alpha) {
   alpha_ = std::clamp(alpha, 0.0, 1.0);
   qt_->setWindowOpacity(alpha_);
@@ -2381,11 +2415,23 @@ void Window::sendEvent(UIEvent event) {
         // Window-relative locations move with the window; the drag follows the screen point.
         Point now = event.locationOnScreen.value_or(convertPointToScreen(event.locationInWindow));
         Point d = now - *dragStartInScreen_;
-        if (!draggingWindow_ && std::hypot(d.x, d.y) >= kWindowDragThreshold) draggingWindow_ = true;
+        if (!draggingWindow_ && std::hypot(d.x, d.y) >= kWindowDragThreshold) {
+          draggingWindow_ = true;
+          // Asked of the window manager once a drag: its frame holds still meanwhile.
+          if (styleMask_ & WindowStyle::titled) dragDecoration_ = decorationInsets();
+        }
         if (draggingWindow_) {
           lastDragPoint_ = now;
+          // The window manager keeps a title bar that the hand drags where the hand can take it
+          // again; a drag by the background goes through here and keeps the same.
+          Rect moved{dragStartFrame_.origin + d, frame_.size};
+          if (styleMask_ & WindowStyle::titled) {
+            std::vector<Rect> visible;
+            for (const auto& s : Screen::screens()) visible.push_back(s->visibleFrame());
+            moved = keepingTitleBarReachable(moved, dragDecoration_, visible);
+          }
           placingByDrag_ = true;
-          setFrameOrigin(dragStartFrame_.origin + d);
+          setFrameOrigin(moved.origin);
           placingByDrag_ = false;
           if (gone()) return;
         }

@@ -233,6 +233,16 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The user is moving the window by its background (the press has moved far enough).
   bool isDraggingWindow() const { return draggingWindow_; }
   void setMovableByWindowBackground(bool movable);
+  /// Where a drag by the background may take a window with a title bar (screen coordinates;
+  /// `decoration` as decorationInsets(), `visibleFrames` those of the screens): its title bar's
+  /// top edge stays at or below the top of a visible frame the bar lies on, and the bar stays on
+  /// the visible frames, kTitleBarGrip of its width at least, as a drag by the title bar keeps it.
+  /// Elsewhere the window may go past the edges. A frame that keeps to this comes back as it is,
+  /// another is moved the shortest way onto one screen; the size never changes.
+  static Rect keepingTitleBarReachable(const Rect& frame, const EdgeInsets& decoration,
+                                       const std::vector<Rect>& visibleFrames);
+  /// How much of a title bar's width stays on a screen, in points (all of a narrower bar).
+  static constexpr double kTitleBarGrip = 48.0;
   /// The edges by which the hand resizes the window at a point in it: the window manager draws no
   /// border around a resizable window without a title bar, so its own outermost points are its
   /// border (`ResizeEdge` flags; none for other windows and inner points).
@@ -440,6 +450,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<Point> dragStartInScreen_;
   Rect dragStartFrame_;
   bool draggingWindow_ = false;
+  EdgeInsets dragDecoration_;  // the window manager's frame when the drag began
   // The screen point of the drag's last event, and whether the drag itself is placing the
   // window: a window the program resizes during a drag starts the rest of the drag there.
   Point lastDragPoint_;

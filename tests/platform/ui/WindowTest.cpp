@@ -396,6 +396,77 @@ TEST_F(WindowTest, AResizableWindowWithoutATitleBarIsResizedByItsEdgesWithinItsL
   EXPECT_EQ(borderless.resizeEdgesAt({1, 1}), 0u);
 }
 
+// A drag by the background keeps a window's title bar where the hand can take it again, as the
+// window manager keeps one dragged by itself: its top edge at or below the top of the visible
+// frame, a grip of it on a screen; past the other edges the window may go. Points y up; the
+// window manager's frame 22 high with 1 pt borders; windows 640 x 458.
+TEST(TitleBarReach, TheBarKeepsItsTopOnTheScreenAndAGripOfItOnOne) {
+  const EdgeInsets frameOfWm{22, 1, 1, 1};
+  // One screen, a panel at its bottom: visible from y 28 to 768.
+  const std::vector<Rect> single{{0, 28, 1366, 740}};
+  // A narrower monitor on top of a wider one.
+  const std::vector<Rect> stacked{{0, 0, 1366, 800}, {0, 800, 1280, 768}};
+  const struct {
+    const char* name;
+    const std::vector<Rect>* screens;
+    Rect proposed;
+    Point expected;
+  } cases[] = {
+      {"within the screen", &single, {300, 200, 640, 458}, {300, 200}},
+      {"the bar's top on the work area's top", &single, {300, 288, 640, 458}, {300, 288}},
+      {"dragged above the top: down to it", &single, {300, 400, 640, 458}, {300, 288}},
+      {"far above and past the left edge: both", &single, {-900, 5000, 640, 458}, {48 - 641, 288}},
+      {"past the left edge with a grip on the screen", &single, {-500, 100, 640, 458}, {-500, 100}},
+      {"past the right edge with too little left", &single, {1340, 100, 640, 458}, {1319, 100}},
+      {"the bar below the work area's bottom", &single, {300, -438, 640, 458}, {300, -430}},
+      {"across the seam of the monitors", &stacked, {100, 330, 640, 458}, {100, 330}},
+      {"above the upper monitor: down to its top", &stacked, {100, 1200, 640, 458}, {100, 1088}},
+      {"above the lower one beside the narrower upper one", &stacked, {1300, 350, 640, 458}, {1300, 320}},
+      {"far above there: onto the upper one", &stacked, {1300, 700, 640, 458}, {1280 - 48 + 1, 700}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect kept = Window::keepingTitleBarReachable(c.proposed, frameOfWm, *c.screens);
+    EXPECT_EQ(kept.origin, c.expected);
+    EXPECT_EQ(kept.size, c.proposed.size);
+    EXPECT_EQ(Window::keepingTitleBarReachable(kept, frameOfWm, *c.screens), kept) << "kept twice moved it";
+  }
+  // Without screens there is nothing to keep to; without the window manager's frame the window's
+  // own top edge is kept.
+  EXPECT_EQ(Window::keepingTitleBarReachable({0, 5000, 640, 458}, frameOfWm, {}), Rect(0, 5000, 640, 458));
+  EXPECT_EQ(Window::keepingTitleBarReachable({0, 5000, 640, 458}, {}, single).origin, Point(0, 768 - 458));
+}
+
+// Only a window with a title bar is held so; one without keeps to its own placing code. The drag
+// still follows the hand from the press: back down, the window is under the pointer again.
+TEST_F(WindowTest, ADragByTheBackgroundKeepsATitledWindowsTopOnTheScreen) {
+  // The primary screen's visible frame ends at y 875.
+  const struct {
+    const char* name;
+    std::uint64_t style;
+    double topAfterUp;
+  } cases[] = {{"titled", WindowStyle::titled | WindowStyle::closable, 875}, {"borderless", WindowStyle::borderless, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w(Rect{100, 600, 200, 200}, c.style);
+    w.setMovableByWindowBackground(true);
+    w.orderFront();
+    const Point from = w.convertPointToScreen({50, 50});
+    auto dragTo = [&](Point by) {
+      w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, w.convertPointFromScreen(from + by)));
+    };
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {50, 50}));
+    dragTo({0, 100});
+    dragTo({30, 200});
+    EXPECT_EQ(w.frame().maxY(), c.topAfterUp);
+    EXPECT_EQ(w.frame().minX(), 130);
+    dragTo({40, -50});
+    EXPECT_EQ(w.frame().origin, Point(140, 550));
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, w.convertPointFromScreen(from + Point{40, -50})));
+    EXPECT_EQ(w.frame().origin, Point(140, 550));
+  }
+}
+
 // The window system reports each place the program asked for some time later, and slower while
 // the window manager is busy: a report of an older request leaves the window where the newest
 // one put it (and asks for that once more); a place of the window system's own is taken.
