@@ -456,11 +456,14 @@ TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
     ASSERT_TRUE(runBusUntil([&] { return shortcuts->boundTrigger("togglePower").has_value(); }, 30000));
 
     relay.mute();
+    // A call that waited on the muted bus would hold for the portal's answer limit (5 s); a
+    // loaded machine's slow turn stays well under a second.
+    constexpr qint64 kHeldAtMostMs = 1000;
     QElapsedTimer held;
     held.start();
     shortcuts->setCombination("toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Shift);
     shortcuts->onKeyUp("toggleGrid", [] {});
-    EXPECT_LT(held.elapsed(), 200) << "recording a combination waited on the bus";
+    EXPECT_LT(held.elapsed(), kHeldAtMostMs) << "recording a combination waited on the bus";
     // The loop keeps turning until the portal's silence is found out.
     qint64 longest = 0;
     QElapsedTimer turn;
@@ -469,12 +472,12 @@ TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
         longest = std::max(longest, turn.restart());
         return log.contains("antwortet nicht");
     }, 30000)) << "the portal's silence is logged";
-    EXPECT_LT(longest, 200) << "a turn of the main loop waited on the bus";
+    EXPECT_LT(longest, kHeldAtMostMs) << "a turn of the main loop waited on the bus";
     EXPECT_EQ(shortcuts->delivery(), Shortcuts::Delivery::insideProgram) << "no trigger of the desktop is claimed";
     EXPECT_FALSE(shortcuts->deliveryProblem().empty());
     held.restart();
     shortcuts.reset();
-    EXPECT_LT(held.elapsed(), 200) << "closing the session waited on the bus";
+    EXPECT_LT(held.elapsed(), kHeldAtMostMs) << "closing the session waited on the bus";
     QDBusConnection::disconnectFromBus("nw-client");
 }
 
