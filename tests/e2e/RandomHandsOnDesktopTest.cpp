@@ -1217,6 +1217,26 @@ protected:
             if (w.viewable && !w.overrideRedirect && w.role.empty() && !isOverlay(w)) return true;
         return false;
     }
+    // The program's menus and drop-down lists that show (a key of a walk opened one): a click
+    // elsewhere closes such a one and ends there, as the toolkit's menus do.
+    std::vector<XWindowInfo> openMenus() {
+        std::vector<XWindowInfo> menus;
+        for (const auto& w : nibwise().windows()) {
+            if (!w.viewable || !isPopUp(w) || isOverlay(w) || !w.role.empty()) continue;
+            const auto types = x().atomNames(w.id, "_NET_WM_WINDOW_TYPE");
+            if (std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_TOOLTIP") == types.end()) menus.push_back(w);
+        }
+        return menus;
+    }
+    // What has the keyboard, for a failure's reader: a window of the program's (its role), the
+    // other program or another window.
+    std::string keyboardHolder() {
+        const XWindowId focus = x().inputFocus();
+        if (other_->window() && x().isInside(focus, other_->window())) return "the other program";
+        for (const auto& w : nibwise().windows())
+            if (x().isInside(focus, w.id)) return "the program's " + (w.role.empty() ? std::string("unnamed window") : w.role);
+        return "window " + std::to_string(focus);
+    }
     // The keyboard in the panel or the preferences: a click on a control (a field takes the
     // keyboard), a walk by Tab and Shift+Tab, the keys a control answers; half the time a click on
     // the other program after, which must then get the keys typed (the keyboard left with it).
@@ -1255,9 +1275,20 @@ protected:
             return;
         }
         const std::size_t before = other_->typedText().size();
+        const int clicksBefore = other_->clickCount();
+        const auto menus = openMenus();
         note("click the other program at " + at(*spot) + ", then keys");
         x().click(*spot);
         settle();
+        const auto clickArrived = [&] {
+            return x().waitUntil([&] { return other_->clickCount() > clicksBefore; }, 1s);
+        };
+        if (!menus.empty() && !clickArrived()) {
+            // The click closed the menu and went no further: a hand clicks once more.
+            note("  the click closed the program's menu at " + at(menus.front().geometry.topLeft()) + ": once more");
+            x().click(*spot);
+            settle();
+        }
         x().pressKeys("Down");
         x().pressKeys("Tab");
         // A window manager that has just replaced another gives the keyboard back to the window
@@ -1268,7 +1299,10 @@ protected:
         // A key of the walk opened a dialog (an alert): it asks for the keyboard once it shows,
         // which can be after the click.
         else if (!dialogBefore && dialogShown()) note("  the keys went to a dialog the walk opened");
-        else fail("the other program got no keys after a click on it (the keyboard stayed with " + w->role + ")");
+        else
+            fail(std::string("the other program got no keys after a click on it (") +
+                 (clickArrived() ? "the click arrived" : "the click never arrived") + ", the keyboard with " +
+                 keyboardHolder() + "; the walk was in " + w->role + ")");
     }
     void actOnPurpose(const GuideKind& kind) {
         const int roll = uniform(0, 99);
