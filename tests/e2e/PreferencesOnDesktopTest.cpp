@@ -19,6 +19,11 @@
 namespace nw::e2e {
 namespace {
 
+std::string spans(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
 // Most of a region shows a window's own drawing: neither the desktop nor black.
 bool drawsItself(const QImage& shot, const QRect& region) {
     return image::share(shot, region, kDesktopColour) < 0.1 && image::blackShare(shot, region) < 0.1 &&
@@ -168,9 +173,10 @@ TEST_F(Preferences, TheColourPanelStaysAboveThePreferencesAClickBringsForward) {
     const auto framed = [&] { return x().geometry(x().info(colours->id).value_or(*colours).topLevel); };
     EXPECT_TRUE(x().isAbove(colours->id, prefs->id)) << "the colour panel opened under the preferences";
 
-    // A click on the preferences' lower left corner, clear of the colour panel.
+    // A click on a lower corner of the preferences clear of the colour panel (left of the scroll bar).
     const QRect p = x().geometry(prefs->id);
-    const QPoint inThePreferences(p.left() + 12, p.bottom() - 12);
+    QPoint inThePreferences(p.left() + 12, p.bottom() - 12);
+    if (framed().contains(inThePreferences)) inThePreferences = QPoint(p.right() - 40, p.bottom() - 12);
     ASSERT_FALSE(framed().contains(inThePreferences));
     x().click(inThePreferences);
     ASSERT_TRUE(waitUntilIdle());
@@ -219,10 +225,11 @@ TEST_F(Preferences, TheColourPanelClosedByEscapeOrItsCloseButtonOpensAgainAtOneC
     EXPECT_TRUE(nibwise().quit()) << nibwise().log();
 }
 
-// The Frame and Grid wells in either appearance. Each well's edge stands out 3:1 from the window
-// even when it holds the window's own colour. The colour panel a well opens leaves that well and
-// its opacity slider in sight (it opened centred over the preferences, over both wells); once the
-// user has moved the panel, it opens again where they put it.
+// The colour wells in either appearance. The Frame and Grid wells' edge stands out 3:1 from the
+// window even when they hold the window's own colour, and so does an active well's blue ring. The
+// colour panel a well opens leaves that well, its opacity slider and the program's floating panel
+// in sight (it opened centred over the preferences, over the wells; then over the floating panel);
+// once the user has moved the panel, it opens again where they put it.
 class ColourWells : public Preferences, public ::testing::WithParamInterface<int> {
 protected:
     // The well (its centre) and its line with the opacity slider below, on the screen.
@@ -233,7 +240,8 @@ protected:
     };
     std::vector<WellPlace> wells() {
         const QPoint p = x().geometry(prefs->id).topLeft();
-        return {{"Frame", p + QPoint(434, 405), QRect(p + QPoint(340, 392), QSize(265, 58))},
+        return {{"Indicator", p + QPoint(434, 342), QRect(p + QPoint(340, 329), QSize(265, 58))},
+                {"Frame", p + QPoint(434, 405), QRect(p + QPoint(340, 392), QSize(265, 58))},
                 {"Grid", p + QPoint(434, 468), QRect(p + QPoint(340, 455), QSize(265, 58))}};
     }
     QRect panelFrame(const XWindowInfo& colours) { return x().geometry(x().info(colours.id).value_or(colours).topLevel); }
@@ -248,7 +256,8 @@ protected:
 
 TEST_P(ColourWells, ShowTheirEdgeAndStayInSightWhileTheColourPanelIsOpen) {
     const bool dark = GetParam() == 1;
-    // Both wells hold the window's background colour: only their edge tells them from the window.
+    // The Frame and Grid wells hold the window's background colour: only their edge tells them
+    // from the window.
     const double window = dark ? 0.196 : 0.925;
     openPreferences([&](platform::UserDefaults& d) {
         d.setInteger("skinMode", GetParam());
@@ -258,7 +267,11 @@ TEST_P(ColourWells, ShowTheirEdgeAndStayInSightWhileTheColourPanelIsOpen) {
     if (HasFatalFailure()) return;
     const QImage before = waitForStillScreen({}, 300ms, 15s, "wells");
     const QRect screen(QPoint(0, 0), x().screenSize());
+    const QRect floatingPanel = x().geometry(panel->id);
+    // The Indicator well holds its own blue; the others the window's colour.
+    const auto holdsWindowColour = [](const WellPlace& well) { return std::string(well.name) != "Indicator"; };
     for (const WellPlace& well : wells()) {
+        if (!holdsWindowColour(well)) continue;
         SCOPED_TRACE(well.name);
         keep(before.copy(well.group.adjusted(-8, -8, 8, 8)), std::string(well.name) + "-well");
         // Along the middle of the well from the window outside it: the strongest step is its edge.
@@ -269,7 +282,6 @@ TEST_P(ColourWells, ShowTheirEdgeAndStayInSightWhileTheColourPanelIsOpen) {
         EXPECT_GE(edge, 3.0) << "the well's edge does not stand out from the window";
     }
 
-    std::optional<QPoint> moved;
     for (const WellPlace& well : wells()) {
         SCOPED_TRACE(well.name);
         const QImage closed = waitForStillScreen();
@@ -279,21 +291,48 @@ TEST_P(ColourWells, ShowTheirEdgeAndStayInSightWhileTheColourPanelIsOpen) {
         ASSERT_TRUE(waitUntilIdle());
         const QImage open = waitForStillScreen({}, 300ms, 15s, std::string(well.name) + "-open");
         const QRect frame = panelFrame(*colours);
+        SCOPED_TRACE("colour panel " + spans(frame) + ", floating panel " + spans(floatingPanel));
         EXPECT_TRUE(screen.contains(frame)) << "the colour panel runs off the screen";
         EXPECT_FALSE(frame.intersects(well.group)) << "the colour panel covers the well or its opacity";
-        // What the screen shows: the well's colour and the slider as they were.
+        // Below and above the top well the screen is a few pixels short of the colour panel's
+        // height: it keeps the well in sight and covers no more than the floating panel's lower rows.
+        const bool topWell = !holdsWindowColour(well);
+        const QRect mustShow = topWell ? floatingPanel.adjusted(0, 0, 0, -250) : floatingPanel;
+        EXPECT_FALSE(frame.intersects(mustShow)) << "the colour panel covers the floating panel";
+        // What the screen shows: the well's colour and the slider as they were, the floating panel too.
         const QRect inside(well.centre - QPoint(8, 4), QSize(16, 8));
         EXPECT_EQ(image::changed(open, closed, inside), 0) << "the well's colour is hidden";
         const QRect slider = well.group.adjusted(0, 30, 0, 0);
         EXPECT_EQ(image::changed(open, closed, slider), 0) << "the opacity slider is hidden";
+        EXPECT_EQ(image::changed(open, closed, mustShow), 0) << "the floating panel is hidden";
+        if (holdsWindowColour(well)) {
+            // The active well's ring, 3 px wide from its edge, between the window and the well's colour.
+            keep(open.copy(well.group.adjusted(-8, -8, 8, 8)), std::string(well.name) + "-active");
+            const QColor outside = open.pixelColor(well.centre + QPoint(-30, 0));
+            const QColor ring = open.pixelColor(well.centre + QPoint(-14, 0));
+            EXPECT_GE(test::contrastRatio(ring, outside), 3.0) << "the active well's ring does not stand out";
+            EXPECT_GT(ring.blue() - ring.red(), 100) << "the active well shows no blue ring";
+        }
+        ASSERT_NO_FATAL_FAILURE(closePanel(*colours));
+    }
 
+    // The user moves the panel by its title bar: it opens there again, from either well.
+    std::optional<QPoint> moved;
+    for (const WellPlace& well : wells()) {
+        SCOPED_TRACE(well.name);
+        x().click(well.centre);
+        const auto colours = shownColourPanel();
+        ASSERT_TRUE(colours) << "the well opened no colour panel";
+        ASSERT_TRUE(waitUntilIdle());
+        const QRect frame = panelFrame(*colours);
         if (!moved) {
-            // The user moves the panel by its title bar: it opens there again, from either well.
             const int titleHeight = x().geometry(colours->id).top() - frame.top();
             const QPoint grip(frame.left() + 60, frame.top() + titleHeight / 2);
             x().drag(grip, grip + QPoint(10, 200) - frame.topLeft());  // the left, clear of the wells
+            // Where the window manager puts it, however late.
+            x().waitUntil([&] { return panelFrame(*colours).topLeft() == QPoint(10, 200); }, 10s);
+            moved = x().settledGeometry(x().info(colours->id).value_or(*colours).topLevel).topLeft();
             ASSERT_TRUE(waitUntilIdle());
-            moved = panelFrame(*colours).topLeft();
             ASSERT_NE(*moved, frame.topLeft()) << "the drag did not move the colour panel";
         } else {
             EXPECT_EQ(frame.topLeft(), *moved) << "the colour panel left the place the user gave it";
@@ -318,6 +357,7 @@ TEST_F(ColourWells, TheColourPanelOpensBesideThePreferencesWhereThereIsRoom) {
         ASSERT_TRUE(waitUntilIdle());
         screenshot(step);
         const QRect frame = panelFrame(*colours);
+        SCOPED_TRACE("colour panel " + spans(frame) + ", preferences " + spans(preferences));
         EXPECT_TRUE(QRect(QPoint(0, 0), x().screenSize()).contains(frame)) << "the colour panel runs off the screen";
         EXPECT_FALSE(frame.intersects(preferences)) << "the colour panel covers the preferences";
         EXPECT_LE(std::abs(frame.top() - preferences.top()), 2) << "the colour panel is not beside the preferences";
@@ -325,8 +365,11 @@ TEST_F(ColourWells, TheColourPanelOpensBesideThePreferencesWhereThereIsRoom) {
         // The preferences dragged by their title bar to the right.
         const QPoint grip(preferences.left() + 80, preferences.top() + 8);
         x().drag(grip, grip + QPoint(300, -40));
+        // A window manager slowed by a loaded machine may not have moved them yet when the program
+        // rests: the case goes on once they are where the drag took them.
+        x().waitUntil([&] { return x().geometry(topLevel).topLeft() == preferences.topLeft() + QPoint(300, -40); }, 10s);
+        ASSERT_NE(x().settledGeometry(topLevel).topLeft(), preferences.topLeft()) << "the drag did not move the preferences";
         ASSERT_TRUE(waitUntilIdle());
-        ASSERT_NE(x().geometry(topLevel).topLeft(), preferences.topLeft()) << "the drag did not move the preferences";
     }
     EXPECT_TRUE(nibwise().quit()) << nibwise().log();
 }

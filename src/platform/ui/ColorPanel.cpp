@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 namespace nw::platform {
 
@@ -66,7 +68,8 @@ void ColorPanel::orderFront(QWidget* owner, QWidget* keepClear) {
   orderFront();
 }
 
-QRect ColorPanel::placeBeside(QSize size, const QRect& window, const QRect& keepClear, const QRect& visible) {
+QRect ColorPanel::placeBeside(QSize size, const QRect& window, const QRect& keepClear, const QRect& visible,
+                              const std::vector<QRect>& floating) {
   constexpr int kGap = 8;  // px between the window's frame and the panel's
   const auto within = [&](QPoint p) {
     // A panel larger than the work area shows its top left corner: its title bar and close button.
@@ -74,45 +77,71 @@ QRect ColorPanel::placeBeside(QSize size, const QRect& window, const QRect& keep
     p.setY(std::max(visible.top(), std::min(p.y(), visible.bottom() + 1 - size.height())));
     return QRect(p, size);
   };
-  const QRect right = within({window.right() + 1 + kGap, window.top()});
-  const QRect left = within({window.left() - kGap - size.width(), window.top()});
+  const int rightX = window.right() + 1 + kGap, leftX = window.left() - kGap - size.width();
   const bool moreRoomLeft = window.left() - visible.left() > visible.right() - window.right();
-  const QRect candidates[] = {moreRoomLeft ? left : right, moreRoomLeft ? right : left,
+  const int firstX = moreRoomLeft ? leftX : rightX, secondX = moreRoomLeft ? rightX : leftX;
+  // Beside the window at its top; where the panel does not fit beside it, the same side below or
+  // above the well; then below or above the window.
+  const int belowClear = keepClear.bottom() + 1 + kGap, aboveClear = keepClear.top() - kGap - size.height();
+  const QRect candidates[] = {within({firstX, window.top()}),  within({secondX, window.top()}),
+                              within({firstX, belowClear}),    within({firstX, aboveClear}),
+                              within({secondX, belowClear}),   within({secondX, aboveClear}),
                               within({window.left(), window.bottom() + 1 + kGap}),
                               within({window.left(), window.top() - kGap - size.height()})};
   const auto covered = [](const QRect& a, const QRect& b) {
     const QRect both = a.intersected(b);
     return both.isEmpty() ? 0 : qint64(both.width()) * both.height();
   };
-  // The well first, then the rest of the window; on a tie the earlier place.
+  // The well first, then the program's floating panels, then the rest of the window; on a tie the
+  // earlier place.
+  const auto score = [&](const QRect& c) {
+    qint64 panels = 0;
+    for (const QRect& f : floating) panels += covered(c, f);
+    return std::tuple(covered(c, keepClear), panels, covered(c, window));
+  };
   const QRect* best = &candidates[0];
-  for (const QRect& c : candidates) {
-    const auto score = std::pair(covered(c, keepClear), covered(c, window));
-    if (score < std::pair(covered(*best, keepClear), covered(*best, window))) best = &c;
-  }
+  for (const QRect& c : candidates)
+    if (score(c) < score(*best)) best = &c;
   return *best;
 }
 
 void ColorPanel::placeBeside(QWidget* owner, QWidget* keepClear) {
   if (!owner) return;
   const bool shownBefore = dialog_->testAttribute(Qt::WA_WState_ExplicitShowHide);
-  if (placedAt_ && shownBefore && dialog_->frameGeometry().topLeft() != *placedAt_) movedByUser_ = true;
+  // A window manager that let go of the closed panel late can leave the toolkit without its
+  // decoration (its frame is then its client area): where the program put it, the client lies in
+  // its frame as it did when shown.
+  const bool framed = shownBefore && dialog_->frameGeometry() != dialog_->geometry();
+  const bool wherePut = placedAt_ && (dialog_->frameGeometry().topLeft() == *placedAt_ ||
+                                      dialog_->geometry().topLeft() == *placedAt_ + decorationOffset_);
+  if (placedAt_ && shownBefore && !wherePut) movedByUser_ = true;
   if (movedByUser_) return;
   QWidget* window = owner->window();
   const QRect windowFrame = window->frameGeometry();
+  decorationOffset_ = framed ? dialog_->geometry().topLeft() - dialog_->frameGeometry().topLeft()
+                             : window->geometry().topLeft() - windowFrame.topLeft();
   const auto screen = Screen::screenWithMostOf(qtbridge::screenFromQtGlobal(QRectF(windowFrame)));
   if (!screen) return;
   const QRect visible = qtbridge::qtGlobalFromScreen(screen->visibleFrame()).toAlignedRect();
   // Before it was first shown the panel has no decoration yet: the window manager will give it
   // one like its owner's.
-  const QSize size = shownBefore ? dialog_->frameGeometry().size()
-                                 : dialog_->sizeHint() + (windowFrame.size() - window->geometry().size());
+  const QSize size = framed ? dialog_->frameGeometry().size()
+                            : (shownBefore ? dialog_->size() : dialog_->sizeHint()) +
+                                  (windowFrame.size() - window->geometry().size());
   QRect clear(owner->mapToGlobal(QPoint(0, 0)), owner->size());
   if (keepClear) clear = clear.united(QRect(keepClear->mapToGlobal(QPoint(0, 0)), keepClear->size()));
-  const QPoint place = placeBeside(size, windowFrame, clear, visible).topLeft();
+  // The program's floating panels a hand works (not the ones the pointer passes through).
+  std::vector<QRect> floating;
+  for (Window* w : Window::orderedWindows()) {
+    const auto* panel = dynamic_cast<const Panel*>(w);
+    if (!panel || !panel->isFloatingPanel() || w->ignoresMouseEvents() || w->hasOverlayPlacement()) continue;
+    if (w->qtWindow() == window) continue;
+    floating.push_back(qtbridge::qtGlobalFromScreen(w->frame()).toAlignedRect());
+  }
+  const QPoint place = placeBeside(size, windowFrame, clear, visible, floating).topLeft();
   // Before the panel's decoration is known a move places its client area, the title bar going
   // above it: the client goes where it lies in a frame like its owner's.
-  dialog_->move(shownBefore ? place : place + (window->geometry().topLeft() - windowFrame.topLeft()));
+  dialog_->move(framed ? place : place + decorationOffset_);
   placedAt_ = place;
 }
 
@@ -266,7 +295,9 @@ void ColorWell::draw(const Rect& /*dirty*/) {
   auto* g = GraphicsContext::current();
   if (!g) return;
   Rect b = bounds();
-  g->setFillColor(active_ ? Color::controlAccentColor() : Color::separatorColor());
+  // An active well's ring is the blue that stands out 3:1 from the window in both appearances
+  // (the accent of switched-on fills reads 2.6:1 on the dark window).
+  g->setFillColor(active_ ? Color::keyboardFocusIndicatorColor() : Color::separatorColor());
   g->fillPath(BezierPath::withRoundedRect(b, 4, 4));
   if (!active_) {
     // The well's edge stands out 3:1 from the window, whatever colour it holds (the faint bezel

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
@@ -64,9 +65,11 @@ class ColorPanel {
   /// Where a panel of `size` (with its decoration) opens beside `window` on the work area
   /// `visible`: to the right or the left of it, its top at the window's, where the panel fits
   /// beside the whole window; on a screen too small for that, where it covers no part of
-  /// `keepClear` and as little of the window as it can. Always within `visible` as far as its size
-  /// allows. Qt's global coordinates (y down).
-  static QRect placeBeside(QSize size, const QRect& window, const QRect& keepClear, const QRect& visible);
+  /// `keepClear` and as little of the window as it can. Where there is room it covers none of the
+  /// program's `floating` panels either. Always within `visible` as far as its size allows. Qt's
+  /// global coordinates (y down).
+  static QRect placeBeside(QSize size, const QRect& window, const QRect& keepClear, const QRect& visible,
+                           const std::vector<QRect>& floating = {});
 
   /// The user picked a colour (the Qt dialog calls this; so can tests): it becomes the panel's
   /// colour and goes to the target.
@@ -75,7 +78,8 @@ class ColorPanel {
  private:
   ColorPanel() = default;
   void ensureDialog();
-  // Beside the owner's window unless the user has moved the panel since it was placed there.
+  // Beside the owner's window, clear of the program's floating panels, unless the user has moved
+  // the panel since it was placed there.
   void placeBeside(QWidget* owner, QWidget* keepClear);
   // The panel closed, by the user or by orderOut: no target is left.
   void closed();
@@ -90,6 +94,7 @@ class ColorPanel {
   // Where the panel was last put, and whether the user has moved it since: the user's place wins.
   std::optional<QPoint> placedAt_;
   bool movedByUser_ = false;
+  QPoint decorationOffset_;  // the client area's top left within the panel's frame
   const void* target_ = nullptr;
   std::function<void(const Color&)> handler_;
   std::function<void()> closedHandler_;

@@ -203,16 +203,22 @@ TEST(ColorPanelTest, AWellThatGoesAwayLetsGoOfThePanel) {
 }
 
 // Where the panel opens: beside its window where there is room for it, on the side with more
-// room; on a screen too small for that, clear of the well and its companions; never off the
-// work area; a panel larger than the work area shows its title bar.
+// room; on a screen too small for that, clear of the well and its companions and, where there is
+// room, of the program's floating panels; never off the work area; a panel larger than the work
+// area shows its title bar.
 TEST(ColorPanelTest, ThePanelOpensBesideItsWindowClearOfTheWell) {
-  const QSize panel(520, 430);
   const QRect wide(0, 0, 1920, 1050), laptop(0, 24, 1280, 776);
   struct Case {
     const char* name;
     QRect window, keepClear, visible;
     QPoint expected;  // (-1, -1): any place that keeps the rules
+    std::vector<QRect> floating = {};
+    QSize size = QSize(520, 430);
+    bool roomClearOfFloating = true;
   };
+  // The program's floating panel at the left of a laptop's screen, the window centred.
+  const QRect screen(0, 0, 1280, 800), centred(320, 0, 640, 800), left(20, 148, 240, 352);
+  const QSize measured(531, 396);
   const Case cases[] = {
       {"room on the right", QRect(200, 100, 640, 700), QRect(300, 400, 260, 60), wide, QPoint(848, 100)},
       {"room only on the left", QRect(1200, 100, 640, 700), QRect(1300, 400, 260, 60), wide, QPoint(672, 100)},
@@ -226,18 +232,30 @@ TEST(ColorPanelTest, ThePanelOpensBesideItsWindowClearOfTheWell) {
        QPoint(-1, -1)},
       {"a work area smaller than the panel", QRect(0, 24, 300, 200), QRect(10, 40, 40, 24), QRect(0, 24, 400, 300),
        QPoint(0, 24)},
+      {"the top well: below it, clear of the floating panel", centred, QRect(660, 329, 265, 58), screen,
+       QPoint(749, 395), {left}, measured},
+      {"a lower well: beside the window at its top", centred, QRect(660, 455, 265, 58), screen, QPoint(749, 0),
+       {left}, measured},
+      {"floating panels on both sides: below the window", centred, QRect(660, 329, 265, 58), screen, QPoint(320, 404),
+       {left, QRect(1000, 500, 240, 300)}, measured},
+      {"no room clear of the floating panel: the well still shows", QRect(320, 40, 640, 740),
+       QRect(340, 300, 260, 200), laptop, QPoint(-1, -1), {QRect(0, 24, 1280, 776)}, QSize(520, 430), false},
+      {"a pixel short below the top well: over the floating panel's foot", centred, QRect(661, 352, 280, 53), screen,
+       QPoint(0, 404), {left}, measured, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QRect place = ColorPanel::placeBeside(panel, c.window, c.keepClear, c.visible);
-    EXPECT_EQ(place.size(), panel);
+    const QRect place = ColorPanel::placeBeside(c.size, c.window, c.keepClear, c.visible, c.floating);
+    EXPECT_EQ(place.size(), c.size);
     if (c.expected != QPoint(-1, -1)) {
       EXPECT_EQ(place.topLeft(), c.expected);
     }
-    if (panel.width() <= c.visible.width() && panel.height() <= c.visible.height()) {
+    if (c.size.width() <= c.visible.width() && c.size.height() <= c.visible.height()) {
       EXPECT_TRUE(c.visible.contains(place)) << "off the work area";
       EXPECT_FALSE(place.intersects(c.keepClear)) << "over the well";
     }
+    if (!c.roomClearOfFloating) continue;
+    for (const QRect& f : c.floating) EXPECT_FALSE(place.intersects(f)) << "over a floating panel";
   }
 }
 
