@@ -193,6 +193,14 @@ protected:
         last = now;
         return still;
     }
+    // Whether the screen shows a window down to its bottom where the server has it: a window grown
+    // for a taller tab has the marks of its new picture while the screen may still show the
+    // desktop where its lower part comes.
+    bool showsWhole(const QImage& s, const XWindowInfo& w) {
+        const QRect area = x().geometry(w.id) & s.rect();
+        if (area.height() < 8) return false;
+        return image::share(s, QRect(area.left(), area.bottom() - 5, area.width(), 6), kGreyDesktop, 4) < 0.2;
+    }
     // The preferences, opened from the panel's gear once the panel shows (a failure of the case
     // and nothing when they do not open).
     std::optional<XWindowInfo> openPreferences(NibwiseProcess& nw) {
@@ -442,7 +450,8 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
             const QImage shot = waitForSettledScreen(
                 [&, dark = dark](const QImage& s) {
                     const bool still = marksHeldStill(*prefs, last);
-                    return looksDark(s) == dark && hasMarks(*prefs) && still && (!switching || last != before);
+                    return looksDark(s) == dark && hasMarks(*prefs) && still && (!switching || last != before) &&
+                           showsWhole(s, *prefs);
                 },
                 std::string(label) + "-" + tab.name);
             ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";

@@ -67,9 +67,15 @@ TEST_F(GuidesOnTwoScreens, TheOverlayFollowsTheMouseToTheOtherScreenWhereAPointI
     });
     if (HasFailure()) return;
 
+    const QImage bare = screenshot();  // the right screen without the guides
     x().movePointer({1800, 300});
     x().movePointer({1850, 300});
     ASSERT_TRUE(overlayAt(1280)) << "the overlay did not follow the mouse to the right screen";
+    // The overlay moved is not yet the overlay drawn there: the point is taken where it shows.
+    const QRect aroundThePoint(1900, 380, 40, 40);
+    const auto pointShows = [&](const QImage& s) { return image::changed(s, bare, aroundThePoint) > 20; };
+    ASSERT_TRUE(pointShows(waitForScreen(pointShows, 15s, "right")))
+        << "the vanishing point does not show on the right screen";
     const auto under = [&](QPoint at) {
         return x().waitUntil([&] {
             const XWindowId window = x().windowUnderPoint(at);

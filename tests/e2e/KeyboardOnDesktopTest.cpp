@@ -796,8 +796,10 @@ TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEn
     int lines = 0;
     for (auto it = std::sregex_iterator(during.begin(), during.end(), rate); it != std::sregex_iterator(); ++it) {
         ++lines;
-        // Starved, it fell to a few reports a second; a loaded machine costs it some.
-        EXPECT_GE(std::stoi((*it)[1]), 500) << "the pen fell behind during the flood: " << (*it)[0];
+        // Starved, it fell to a few reports a second. A machine with no core to spare costs it more
+        // than half of its rate (its turns come late, and it makes up at most 20 ms of them), so
+        // the bound is a tenth of the rate, still far above a starved pen.
+        EXPECT_GE(std::stoi((*it)[1]), 100) << "the pen fell behind during the flood: " << (*it)[0];
     }
     EXPECT_GE(lines, 1) << "the pen reported nothing during the flood";
     // A second after the flood the preferences take keys again: the close command closes them.

@@ -353,15 +353,22 @@ TEST_F(OlderBarHandling, TheBarAndItsWindowsLeftOnAMonitorThatGoesComeBackOntoTh
     x().click(bar->geometry.topLeft() + QPoint(65, 192));
     const auto preferences = nw.waitForWindowOfClass("MenuPreferencesWindow");
     ASSERT_TRUE(preferences) << "the dial did not open the older preferences";
-    waitForStillScreen(preferences->geometry);
-    x().drag(preferences->geometry.topLeft() + QPoint(280, 310), QPoint(2000, 500), 30);
+    const QRect shown = x().settledGeometry(preferences->id);
+    waitForStillScreen(shown);
+    x().drag(shown.topLeft() + QPoint(280, 310), QPoint(2000, 500), 30);
     // The bar by its grip onto the right monitor.
     x().drag(bar->geometry.topLeft() + QPoint(14, 192), QPoint(1700, 400), 30);
     const QRect right(1280, 0, 1280, 800);
-    ASSERT_TRUE(right.contains(x().settledGeometry(bar->id).topLeft() + QPoint(10, 170)))
-        << "the drag did not take the bar onto the right monitor";
+    // Where the drags end: a loaded program may hold still in the middle of one for longer than
+    // a settled geometry waits.
+    const auto endsOnTheRight = [&](XWindowId window, QPoint inside) {
+        x().waitUntil([&] { return right.contains(x().geometry(window).topLeft() + inside); }, 10s);
+        return right.contains(x().settledGeometry(window).topLeft() + inside);
+    };
+    ASSERT_TRUE(endsOnTheRight(bar->id, QPoint(10, 170))) << "the drag did not take the bar onto the right monitor";
     ASSERT_TRUE(right.contains(x().settledGeometry(torn->id))) << "the torn-off window is not on the right monitor";
-    ASSERT_TRUE(right.contains(x().settledGeometry(preferences->id))) << "the preferences are not on the right monitor";
+    ASSERT_TRUE(endsOnTheRight(preferences->id, QPoint()) && right.contains(x().geometry(preferences->id)))
+        << "the preferences are not on the right monitor";
     x().movePointer(QPoint(600, 600));
 
     ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));

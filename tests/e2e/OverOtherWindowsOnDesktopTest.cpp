@@ -368,8 +368,12 @@ TEST_F(OverOtherWindows, TheScreenResizedShowsNoBlackAndTheGuidesRedrawn) {
     ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1280x720", "--fb", "1280x720"}));
     ASSERT_TRUE(x().waitUntil([&] { return x().screenSize() == QSize(1280, 720); }, 10s)) << "the screen kept its size";
     const QRect whole(0, 0, 1280, 720);
+    // The guides drawn for the new screen: the right vanishing point's rays moved with its edge
+    // (until then the old picture, cut by the smaller screen, holds still just as well).
+    const QRect rightRays(1000, 0, 280, 200);
+    const auto redrawn = [&](const QImage& s) { return image::changed(s, before.copy(whole), rightRays) > 200; };
     const QImage after = waitForStillScreen(whole, 500ms, 30s, "resized", [&](const QImage& s) {
-        return s.size() == whole.size() && raysShow(s) && image::blackShare(s, whole) < 0.001;
+        return s.size() == whole.size() && raysShow(s) && image::blackShare(s, whole) < 0.001 && redrawn(s);
     });
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
     answers.stop();
@@ -377,8 +381,7 @@ TEST_F(OverOtherWindows, TheScreenResizedShowsNoBlackAndTheGuidesRedrawn) {
     ASSERT_EQ(after.size(), whole.size());
     EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
     EXPECT_TRUE(raysShow(after)) << "the rays do not show";
-    // The guides were drawn for the new screen: the right vanishing point's rays moved with its edge.
-    EXPECT_GT(image::changed(after, before.copy(whole), QRect(1000, 0, 280, 200)), 200) << "the guides were not redrawn";
+    EXPECT_TRUE(redrawn(after)) << "the guides were not redrawn";
     const QRect area = clientArea() & whole;
     // (The guides moved with the screen's bottom edge: about as much of the window shows between them.)
     EXPECT_GT(image::share(after, area, kWindowColour, 0), 0.7 * shownBefore) << "the window does not show";

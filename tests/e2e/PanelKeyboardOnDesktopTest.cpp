@@ -395,7 +395,8 @@ TEST_F(PanelKeyboard, AComposeSequenceLeftForAnotherFieldIsGivenUp) {
 
     ASSERT_TRUE(startNamingANewGroup(content, panel->id));
     for (const char* key : {"#26", "Return"}) x().pressKeys(key);  // e
-    x().waitUntil([&] { return !storedGroupNames().empty(); }, 10s);
+    // The new group is stored under its first name at once; the name typed comes with the Return.
+    x().waitUntil([&] { return !storedGroupNames().empty() && storedGroupNames() != "New Group|"; }, 10s);
     screenshot("named");
     EXPECT_EQ(storedGroupNames(), "e|") << "the e completed the sequence begun in the other field";
 }
