@@ -149,7 +149,7 @@ class VanishingPointKeys : public PenWithKeysHeld, public ::testing::WithParamIn
 
 TEST_P(VanishingPointKeys, TheOnePointVanishingPointDraggedByThePen) {
     const PointCase& c = GetParam();
-    // From the centre of the 1280 x 800 screen, 2 pixels per report (the pen's deltas are whole).
+    // From the centre of the 1280 x 800 screen, 2 pixels per report.
     start(QLine(640, 400, 718, 400), [](platform::UserDefaults& d) {
         d.setBool("perspectiveToggle", true);
         d.setInteger("perspectiveToolType", 1);  // one point

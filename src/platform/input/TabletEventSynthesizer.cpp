@@ -45,8 +45,10 @@ Event TabletEventSynthesizer::pointerEvent(EventType type, const PenSample& s, s
     e.setIntegerValue(EventField::MouseButtonNumber, 0);
     if (type != EventType::MouseMoved) e.setIntegerValue(EventField::MouseClickState, clickState_);
     e.setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(MouseSubtype::TabletPoint));
-    e.setIntegerValue(EventField::MouseDeltaX, std::llround(s.location.x - last_.x));
-    e.setIntegerValue(EventField::MouseDeltaY, std::llround(s.location.y - last_.y));
+    // The movement since the previous report to the fraction (its integer view rounds): a pen
+    // reporting fast moves less than a point at a time.
+    e.setDoubleValue(EventField::MouseDeltaX, s.location.x - last_.x);
+    e.setDoubleValue(EventField::MouseDeltaY, s.location.y - last_.y);
     const double pressure = s.touching || type == EventType::LeftMouseUp ? s.pressure : 0.0;
     e.setDoubleValue(EventField::MousePressure, type == EventType::MouseMoved ? 0.0 : pressure);
     e.setDoubleValue(EventField::TabletPressure, pressure);

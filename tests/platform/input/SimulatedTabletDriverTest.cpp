@@ -136,6 +136,43 @@ TEST_F(SimulatedTabletTest, PenStateChangesMakeTheDriversEventSequence) {
     EXPECT_EQ(got[4].integerValue(EventField::TabletPressure), 0);
 }
 
+// A pen sampled fast moves a fraction of a point between reports: each pointer event carries that
+// movement whole (the guides move a point by twice or four times it with a modifier held), so the
+// deltas of a stroke add up to the pen's travel.
+TEST_F(SimulatedTabletTest, PointerEventsCarryThePensMovementSinceTheLastSampleToTheFraction) {
+    struct Step {
+        Point at;
+        bool touching;
+        Point delta;
+    };
+    const std::vector<Step> steps = {
+        {{100, 200}, true, {0, 0}},           // the press: no movement before it
+        {{100.4, 200.3}, true, {0.4, 0.3}},   // less than half a point on both axes
+        {{100.8, 199.9}, true, {0.4, -0.4}},  // and back down
+        {{102.05, 199.9}, true, {1.25, 0}},   // more than a point
+        {{102.3, 200.15}, false, {0.25, 0.25}},  // the release
+    };
+    for (const auto& step : steps) {
+        PenSample s;
+        s.location = step.at;
+        s.touching = step.touching;
+        s.pressure = step.touching ? 0.5 : 0;
+        sim->driver().post(s);
+    }
+    const auto& got = sim->received();
+    ASSERT_EQ(got.size(), steps.size() + 1);  // proximity first
+    Point travelled;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Event& e = got[i + 1];
+        EXPECT_NEAR(e.doubleValue(EventField::MouseDeltaX), steps[i].delta.x, 1e-9);
+        EXPECT_NEAR(e.doubleValue(EventField::MouseDeltaY), steps[i].delta.y, 1e-9);
+        travelled = travelled + Point(e.doubleValue(EventField::MouseDeltaX), e.doubleValue(EventField::MouseDeltaY));
+    }
+    EXPECT_NEAR(travelled.x, 2.3, 1e-9);
+    EXPECT_NEAR(travelled.y, 0.15, 1e-9);
+}
+
 TEST_F(SimulatedTabletTest, ThePatternRunsAtTheReportRateAndSlowSamplesWait) {
     auto& driver = sim->driver();
     driver.setSource(std::make_unique<SyntheticPenPattern>(SyntheticPenPattern::Shape::Circle, Point{500, 500}, 200));
