@@ -278,8 +278,9 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
                        2 * guides::kGrabHalfSide});
     };
     // A ruler's points only while it is drawn (a vanishing-point tool on as well draws in its
-    // place). The two-point ruler's handles are taken while hidden: it hides them until hovered.
-    // The middle of the two-point and the bendy ruler, where a press takes the whole ruler, too.
+    // place), and only those a press takes: the two-point ruler's ends are not (a press there
+    // starts a stroke), its handles are, also while hidden. The middle of the two-point and the
+    // bendy ruler, where a press takes the whole ruler, too.
     const auto shown = [&square](const std::shared_ptr<RulerPoint>& p) {
         if (p && p->state != RulerPoint::State::Hidden) square(p->position);
     };
@@ -287,7 +288,6 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         return currentRulersEnabled && currentRulersToolType == type && view.displayState == state;
     };
     if (drawn(RulersToolType::TwoPoint, OverlayViewDisplayState::TwoLockedRulers)) {
-        for (const auto& p : twoLockRuler.ends) shown(p);
         for (const auto& p : twoLockRuler.handles)
             if (p) square(p->position);
         twoLockRuler.appendMiddleArea(view, out);

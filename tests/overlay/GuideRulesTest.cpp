@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -1062,6 +1063,97 @@ TEST_F(GuideRulesTest, EachRulerDrawsItsGuideAndHandles) {
     }
     painter.end();
     EXPECT_TRUE(sheet.save(QStringLiteral(NW_BINARY_DIR "/overlay-rulers.png")));
+}
+
+// The overlay takes the mouse where a placed ruler takes the pen's press for itself (a handle,
+// a grip, a fixed point: the press becomes a pointer move) and nowhere else: a click beside them,
+// on a ruler's end or axis point too, starts a stroke for the pen and goes to the program below
+// for the mouse.
+TEST_F(GuideRulesTest, TheMouseIsTakenExactlyWhereAPlacedRulerTakesThePensPress) {
+    struct Probe {
+        const char* what;
+        std::function<Point()> at;
+    };
+    struct Case {
+        RulersToolType type;
+        OverlayViewDisplayState state;
+        std::function<void()> place;
+        std::vector<Probe> probes;
+    };
+    auto& two = tools->twoLockRuler;
+    auto& bendy = tools->bendyRuler;
+    auto& circle = tools->circularRuler;
+    auto& form = tools->formRuler;
+    const auto offset = [](const std::function<Point()>& at, Point by) { return [at, by] { return at() + by; }; };
+    const std::vector<Case> cases = {
+        {RulersToolType::OnePoint, OverlayViewDisplayState::OneLockedRulers,
+         [&] {
+             tools->oneLockRuler.clear();
+             tools->oneLockRuler.anchor = guides::makeRulerPoint({600, 500}, State::Locked);
+             hover({300, 300});
+         },
+         {{"fixed point", [] { return Point(600, 500); }},
+          {"fixed point's square, upper edge", [] { return Point(607.5, 507.5); }},
+          {"beside it", [] { return Point(609, 500); }}}},
+        {RulersToolType::TwoPoint, OverlayViewDisplayState::TwoLockedRulers,
+         [&] { twoPointRuler({300, 200}, {900, 200}); },
+         {{"first handle", [&] { return two.handles[0]->position; }},
+          {"second handle", [&] { return two.handles[1]->position; }},
+          {"middle third", [] { return Point(600, 200); }},
+          {"first end", [] { return Point(300, 200); }},
+          {"second end", [] { return Point(900, 200); }},
+          {"beside the second end", [] { return Point(904, 195); }},
+          {"beside the line", [] { return Point(600, 260); }}}},
+        {RulersToolType::Bendy, OverlayViewDisplayState::BendyRulers,
+         [&] {
+             bendy.reset();
+             bendy.restore(*view, {guides::makeRulerPoint({300, 300}, State::Locked),
+                                   guides::makeRulerPoint({900, 300}, State::Locked)},
+                           std::vector<Point>{{0, 200}, {0, -200}});
+         },
+         {{"first grip", [&] { return bendy.endGrips[0]->position; }},
+          {"second knob", [&] { return bendy.controlPoints[1]->position; }},
+          {"first end", [] { return Point(300, 300); }},
+          {"far from the curve", [] { return Point(600, 700); }}}},
+        {RulersToolType::Circular, OverlayViewDisplayState::CircularRulers,
+         [&] {
+             circle.clear();
+             circle.restore(*view, {guides::makeRulerPoint({600, 400}, State::Locked),
+                                    guides::makeRulerPoint({600, 500}, State::Locked),
+                                    guides::makeRulerPoint({700, 400}, State::Locked)});
+         },
+         {{"centre", [] { return Point(600, 400); }},
+          {"handle A", [&] { return circle.handleA->position; }},
+          {"handle B", [&] { return circle.handleB->position; }},
+          {"axis point B", [] { return Point(700, 400); }},
+          {"on the ring", [] { return Point(600, 300); }}}},
+        {RulersToolType::Form, OverlayViewDisplayState::FormRulers,
+         [&] {
+             form.center = nullptr;
+             store.defaults().removeObjectForKey("formRuler.form");
+             hover({10, 10});
+         },
+         {{"centre", [&] { return form.center->position; }},
+          {"handle", [&] { return form.handle->position; }},
+          {"beside the handle", offset([&] { return form.handle->position; }, {0, 9})},
+          {"end of the long axis", [&] { return form.axisEnd->position; }}}},
+    };
+    for (const auto& c : cases) {
+        useRuler(c.type);
+        for (const auto& probe : c.probes) {
+            SCOPED_TRACE(probe.what);
+            c.place();
+            view->displayState = c.state;
+            const Point at = probe.at();
+            std::vector<Rect> areas;
+            tools->handleAreas(*view, areas);
+            const bool mouseTaken =
+                std::any_of(areas.begin(), areas.end(), [at](const Rect& r) { return r.contains(at); });
+            const bool penTaken = down(at).type() == EventType::MouseMoved;
+            up(at);
+            EXPECT_EQ(mouseTaken, penTaken) << "the pen's press " << (penTaken ? "is" : "is not") << " the ruler's";
+        }
+    }
 }
 
 }  // namespace
