@@ -198,7 +198,7 @@ bool PresetManager::storeJson(const char* key, Encode&& encode, const char* what
     }
     if (!text) {
         platform::Log::error(std::string("[PresetManager] ") + what + " konnte nicht kodiert werden, \"" + key +
-                             "\" bleibt unverändert: " + error);
+                             "\" nicht geschrieben: " + error);
         return false;
     }
     defaults_->set(key, bytesOf(*text));
@@ -729,7 +729,10 @@ bool PresetManager::setLastActivePresetSnapshot(const std::optional<PresetDataSn
         defaults_->removeObjectForKey(lastActivePresetSnapshotKey);
         return true;
     }
-    return storeJson(lastActivePresetSnapshotKey, [&] { return preset->toJson(); }, "Aktives Preset");
+    if (storeJson(lastActivePresetSnapshotKey, [&] { return preset->toJson(); }, "Aktives Preset")) return true;
+    // The preset stored before is not the one now active: kept, it would be taken for it.
+    defaults_->removeObjectForKey(lastActivePresetSnapshotKey);
+    return false;
 }
 
 std::optional<ActivePresetBaseline> PresetManager::activePresetBaseline() const {

@@ -13,8 +13,9 @@
 // current list and the legacy list are decoded again only when their stored values changed (the
 // defaults' change count of the key tells). Reads never report errors: a value that cannot be read counts as absent,
 // and a current list some of whose entries do not read is the entries that do.
-// A list or preset that cannot be encoded (a number that is not finite) is never stored and
-// never removes or replaces what is stored; the save says so and logs. Main thread only.
+// A list that cannot be encoded (a number that is not finite) is never stored and never removes
+// or replaces what is stored; the save says so and logs. An active preset that cannot be encoded
+// leaves no active preset stored. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -123,7 +124,8 @@ public:
 
     // ---- the active preset ----
     std::optional<PresetDataSnapshot> lastActivePresetSnapshot() const;
-    // None removes the key. False (stored value kept, logged) when the preset cannot be encoded.
+    // None removes the key. A preset that cannot be encoded removes it too (the one stored before
+    // is not the active one), logged, and gives false.
     bool setLastActivePresetSnapshot(const std::optional<PresetDataSnapshot>& preset);
     // Present only when both keys are there and the id text is a UUID.
     std::optional<ActivePresetBaseline> activePresetBaseline() const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "presets/Preset.h"
@@ -296,29 +298,58 @@ PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::strin
     std::string error;
     auto fields = platform::tryParseJson(fieldsBeyondLegacy, &error);
     if (fields && !fields->is_object()) error = "not a JSON object";
-    if (fields && fields->is_object()) {
-        try {
-            platform::JsonValue json = base.toJson();
-            for (auto it = fields->begin(); it != fields->end(); ++it) {
-                // No list longer than an archived preset may hold, as the archive reader refuses
-                // them: the field stays the record's.
-                if (longestList(it.value()) > Preset::maxListCount) {
-                    platform::Log::error("[PresetManager] Feld \"" + it.key() + "\" jenseits des Preset-Datensatzes " +
-                                         "verworfen (zu viele Elemente)");
-                    continue;
-                }
-                if (it.value().is_null())
-                    json.erase(it.key());
-                else
-                    json[it.key()] = it.value();
-            }
-            return fromJson(platform::JsonDecoder(json));
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+    if (!fields || !fields->is_object()) {
+        platform::Log::error(
+            "[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " + error);
+        return base;
     }
-    platform::Log::error(
-        "[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " + error);
+    // The fields that may be put in: no list longer than an archived preset may hold, as the
+    // archive reader refuses them (the field stays the record's).
+    std::vector<std::pair<std::string, const platform::JsonValue*>> usable;
+    for (auto it = fields->begin(); it != fields->end(); ++it) {
+        if (longestList(it.value()) > Preset::maxListCount) {
+            platform::Log::error("[PresetManager] Feld \"" + it.key() + "\" jenseits des Preset-Datensatzes " +
+                                 "verworfen (zu viele Elemente)");
+            continue;
+        }
+        usable.emplace_back(it.key(), &it.value());
+    }
+    const auto put = [](platform::JsonValue& json, const std::string& key, const platform::JsonValue& value) {
+        if (value.is_null())
+            json.erase(key);
+        else
+            json[key] = value;
+    };
+    try {
+        platform::JsonValue json = base.toJson();
+        for (const auto& [key, value] : usable) put(json, key, *value);
+        return fromJson(platform::JsonDecoder(json));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    // A field that does not read (a damaged file) leaves only itself out: each is tried on its
+    // own, the others are put in.
+    std::string refused;
+    try {
+        platform::JsonValue json = base.toJson();
+        for (const auto& [key, value] : usable) {
+            platform::JsonValue trial = json;
+            put(trial, key, *value);
+            try {
+                fromJson(platform::JsonDecoder(trial));
+                json = std::move(trial);
+            } catch (const std::exception&) {
+                refused += (refused.empty() ? "\"" : ", \"") + key + "\"";
+            }
+        }
+        platform::Log::error("[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar (" + refused +
+                             "), das Preset bleibt ohne sie: " + error);
+        return fromJson(platform::JsonDecoder(json));
+    } catch (const std::exception& e) {
+        platform::Log::error(
+            "[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " +
+            std::string(e.what()));
+    }
     return base;
 }
 

@@ -153,8 +153,8 @@ struct PresetSnapshot {
     // value a trip through makeLegacyPreset and fromLegacyPreset changes (null where the trip
     // adds a field this snapshot lacks); empty when the record holds everything.
     std::string fieldsBeyondLegacy() const;
-    // The snapshot of the record with those fields put back. Fields that do not read leave the
-    // record's snapshot as it is (logged).
+    // The snapshot of the record with those fields put back. A field that does not read (a
+    // damaged file) stays the record's, logged by name; the others are put back all the same.
     static PresetSnapshot fromLegacyPreset(const Preset& legacy, std::string_view fieldsBeyondLegacy);
 };
 

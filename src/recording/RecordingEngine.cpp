@@ -594,8 +594,15 @@ std::filesystem::path RecordingEngine::fileForSessionName(std::string_view name)
 bool RecordingEngine::isNameTaken(const std::string& name) const {
     // A file still being written is not on the disk yet, and may already have this second's name.
     const auto file = fileForSessionName(name);
+    // Anything standing there counts, a link too (even one that leads nowhere or to itself): the
+    // write would replace it. Where the folder cannot be looked into, the name is free; the write
+    // then fails and keeps the recording.
+    const auto standing = [](const std::filesystem::path& path) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    };
     // A recording of that name in parts, its first part deleted, still holds its other parts' names.
-    return std::filesystem::exists(file) || std::filesystem::exists(fileForSessionName(name + "_part2")) || std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) {
+    return standing(file) || standing(fileForSessionName(name + "_part2")) || std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) {
                return (job->hasSession && job->file == file) ||
                       std::any_of(job->retries.begin(), job->retries.end(), [&](const auto& r) { return r.file == file; });
            });

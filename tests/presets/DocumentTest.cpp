@@ -241,6 +241,27 @@ TEST_F(DocumentTest, FieldsBeyondTheRecordTravelBesideItAndEarlierReadersSkipThe
     // identifier are not taken.
     EXPECT_EQ(test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset(), "{\"gridSize\":\"big\"}")),
               test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset())));
+    {
+        // One damaged field among them (another kind, a nested value that does not read) leaves
+        // only itself out: the others come back, and the log names the ones left out.
+        platform::JsonValue damaged = platform::JsonValue::object();
+        damaged["gridSize"] = "big";
+        damaged["frameBoundsSize"] = platform::JsonValue::array({640, 480});
+        damaged["v4ModulationConfig"] = platform::JsonValue{{"tilt", platform::JsonValue{{"source", "noise"}}}};
+        damaged["v4SmoothingSlots"] = full.v4SmoothingSlots->toJson();
+        damaged["snapshotVersion"] = 1;
+        platform::LogCapture log;
+        const PresetSnapshot read =
+            PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset(), platform::encodeJsonCanonical(damaged));
+        EXPECT_FALSE(read.gridSize.has_value());
+        EXPECT_FALSE(read.v4ModulationConfig.has_value());
+        EXPECT_EQ(read.frameBoundsSize, (platform::Size{640, 480}));
+        ASSERT_TRUE(read.v4SmoothingSlots.has_value());
+        EXPECT_EQ(read.v4SmoothingSlots->toJson(), full.v4SmoothingSlots->toJson());
+        EXPECT_EQ(read.snapshotVersion, 1);
+        EXPECT_EQ(log.count("[PresetManager] "), 1u);
+        EXPECT_TRUE(log.contains("(\"gridSize\", \"v4ModulationConfig\")"));
+    }
     // A list longer than an archived preset may hold (a file made to stall whatever draws it)
     // leaves its field to the record, as the archive reader does; the other fields are taken.
     platform::JsonValue many = platform::JsonValue::array();

@@ -185,13 +185,12 @@ TEST_F(PresetManagerTest, ActivePresetAndLegacyActivePreset) {
     EXPECT_EQ(manager.lastActivePresetIndex, 7);
 }
 
-TEST_F(PresetManagerTest, AnEncodingFailureNeverReplacesStoredPresets) {
+TEST_F(PresetManagerTest, AnEncodingFailureNeverReplacesStoredListsAndLeavesNoStaleActivePreset) {
     storeSampleList();
     ASSERT_TRUE(manager.saveFlatPresets({named(kA, "A")}));
     ASSERT_TRUE(manager.setLastActivePresetSnapshot(named(kB, "B")));
     const auto storedEntries = defaults.dataForKey(PresetManager::entriesKey);
     const auto storedFlat = defaults.dataForKey(PresetManager::flatPresetsKey);
-    const auto storedActive = defaults.dataForKey(PresetManager::lastActivePresetSnapshotKey);
 
     PresetDataSnapshot broken = named(kC, "broken");
     broken.preset.positionPullSlider = std::numeric_limits<double>::quiet_NaN();
@@ -202,8 +201,10 @@ TEST_F(PresetManagerTest, AnEncodingFailureNeverReplacesStoredPresets) {
     EXPECT_EQ(log.count("[PresetManager]"), 3u);
     EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), storedEntries);
     EXPECT_EQ(defaults.dataForKey(PresetManager::flatPresetsKey), storedFlat);
-    EXPECT_EQ(defaults.dataForKey(PresetManager::lastActivePresetSnapshotKey), storedActive);
     EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    // The active preset is no list: the one stored before is not the one now active, and goes.
+    EXPECT_FALSE(defaults.objectForKey(PresetManager::lastActivePresetSnapshotKey).has_value());
+    EXPECT_FALSE(manager.lastActivePresetSnapshot().has_value());
 }
 
 // A user of the oldest generation: three archived presets, of which the second has no preset and

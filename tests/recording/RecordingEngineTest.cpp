@@ -458,6 +458,32 @@ TEST_F(RecordingEngineTest, RecordingsStoppedInTheSameSecondAreAllKept) {
     EXPECT_EQ(xs, (std::vector<double>{1, 2, 3, 4}));
 }
 
+// Whatever already stands at the name a stopped recording would take (a link that leads nowhere,
+// one that leads to itself, which a lookup cannot even tell exists) is no recording, stays as it
+// is, and the recording takes the next name.
+TEST_F(RecordingEngineTest, WhatStandsAtARecordingsNameStaysAndTheRecordingTakesTheNext) {
+    const struct {
+        const char* what;
+        const char* target;  // of the link at the name
+    } cases[] = {{"a link that leads nowhere", "missing.nwrec"},
+                 {"a link to itself", "session_2026-01-01_00-00-00.nwrec"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.recordings());
+        fs::create_directories(data.recordings());
+        const fs::path link = data.recordings() / "session_2026-01-01_00-00-00.nwrec";
+        fs::create_symlink(c.target, link);
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 8});
+        StopRecordingResult r;
+        ASSERT_NO_THROW(r = engine.stopRecordingAndSave());
+        ASSERT_EQ(r.status, Status::Saved) << r.error;
+        EXPECT_EQ(r.file, data.recordings() / "session_2026-01-01_00-00-00_2.nwrec");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.target);
+    }
+}
+
 TEST_F(RecordingEngineTest, AFailedWriteReturnsNoSessionKeepsItAndTriesAgain) {
     // The recordings folder cannot be made: a plain file stands in its place.
     fs::create_directories(data.path() / "Nibwise");
