@@ -31,9 +31,4 @@ bool MonitorLayoutWatch::settle(std::optional<std::vector<MonitorPlace>> now) {
   return toolkitChanged || moved;
 }
 
-const MonitorPlace* MonitorLayoutWatch::find(std::string_view name) const {
-  const auto it = std::find_if(known_.begin(), known_.end(), [&](const MonitorPlace& m) { return m.name == name; });
-  return it == known_.end() ? nullptr : &*it;
-}
-
 }  // namespace nw::platform

@@ -6,7 +6,6 @@
 // system themselves and tell their observers once for each batch. Main thread only.
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -42,8 +41,6 @@ class MonitorLayoutWatch final {
   bool settle(std::optional<std::vector<MonitorPlace>> now);
   /// The monitors of the last look, by name; empty when never looked or unreadable.
   const std::vector<MonitorPlace>& monitors() const { return known_; }
-  /// The monitor of that name at the last look, or null.
-  const MonitorPlace* find(std::string_view name) const;
 
  private:
   bool due_ = false;

@@ -226,9 +226,12 @@ void watchMonitors() {
 // The monitor a screen of Qt's shows where Qt's geometry of it is out of date (a monitor set again
 // under its name elsewhere in one batch is no change to Qt); null where Qt has it right.
 const MonitorPlace* missedMonitor(const QScreen* qs) {
-  const auto& monitors = state().watch.monitors();
-  if (monitors.empty()) return nullptr;
-  const MonitorPlace* m = state().watch.find(qs->name().toStdString());
+  const MonitorPlace* m = nullptr;
+  const QString name = qs->name();
+  for (const auto& monitor : state().watch.monitors()) {
+    // Compared in place: asked for every frame worked out afresh, with no copy of the name.
+    if (QAnyStringView::equal(name, QUtf8StringView(monitor.name.data(), qsizetype(monitor.name.size())))) m = &monitor;
+  }
   if (!m) return nullptr;
   const QRect g = qs->geometry();
   const double scale = qs->devicePixelRatio();

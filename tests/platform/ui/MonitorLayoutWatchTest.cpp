@@ -75,9 +75,8 @@ TEST(MonitorLayoutWatch, TellsOnceForABatchOfNotifications) {
   EXPECT_TRUE(watch.lookDue());
   EXPECT_TRUE(watch.settle(std::vector<MonitorPlace>{kLeft, with(kRight, Rect(1280, 0, 960, 800))}));
   EXPECT_FALSE(watch.lookDue());
-  ASSERT_NE(watch.find("RIGHT"), nullptr);
-  EXPECT_EQ(watch.find("RIGHT")->pixels, Rect(1280, 0, 960, 800)) << "the monitor as it is now";
-  EXPECT_EQ(watch.find("MIDDLE"), nullptr);
+  EXPECT_EQ(watch.monitors(), (std::vector<MonitorPlace>{kLeft, with(kRight, Rect(1280, 0, 960, 800))}))
+      << "the monitors as they are now";
 
   // The next batch schedules its own look; the same monitors are no change.
   EXPECT_TRUE(watch.noteMonitorsNotification());
