@@ -235,8 +235,11 @@ const MonitorPlace* missedMonitor(const QScreen* qs) {
   if (!m) return nullptr;
   const QRect g = qs->geometry();
   const double scale = qs->devicePixelRatio();
-  const Rect pixels(g.x(), g.y(), std::round(g.width() * scale), std::round(g.height() * scale));
-  return pixels == m->pixels ? nullptr : m;
+  // A scaled size may come back a pixel off through Qt's units.
+  const bool same = g.x() == m->pixels.minX() && g.y() == m->pixels.minY() &&
+                    std::abs(g.width() * scale - m->pixels.width()) <= 1 &&
+                    std::abs(g.height() * scale - m->pixels.height()) <= 1;
+  return same ? nullptr : m;
 }
 
 // A rectangle of root pixels on a screen in Qt's units: Qt keeps a scaled screen's origin and
@@ -459,9 +462,7 @@ DesktopLayout Screen::desktopLayout() {
 }
 
 Rect Screen::rootPixels() {
-  if (state().fakeActive || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return Rect::zero();
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = state().fakeActive ? nullptr : qtX11Connection();
   if (!c) return Rect::zero();
   // Asked afresh: RandR resizes the root window as monitors come and go.
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
