@@ -340,12 +340,20 @@ TEST_F(OlderBarHandling, TheBarAndItsWindowsLeftOnAMonitorThatGoesComeBackOntoTh
     ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}));
     ASSERT_NO_FATAL_FAILURE(showTheBar());
     auto& nw = nibwise();
+    // A press goes to the window once it lies under the pointer there (mapped by the window manager,
+    // which a loaded desktop may do long after the program made it, and not covered) and the
+    // program has handled what came before it: a still screen is no sign of either.
+    const auto takesAPressAt = [&](XWindowId window, QPoint at) {
+        return x().waitUntil([&] { return x().isInside(x().windowUnderPoint(at), window); }, 10s) &&
+               x().roundTripWith(window);
+    };
     // The rulers popover torn off by its background (below its tools) onto the right monitor.
     x().click(bar->geometry.topLeft() + QPoint(613, 192));
     const auto popover = nw.waitForWindowOfClass("PopoverWindow");
     ASSERT_TRUE(popover) << "the rulers popover did not open";
     const QRect placed = x().settledGeometry(popover->id);
     waitForStillScreen(placed);
+    ASSERT_TRUE(takesAPressAt(popover->id, placed.topLeft() + QPoint(130, 88))) << "the popover is not under the hand";
     x().drag(placed.topLeft() + QPoint(130, 88), QPoint(2300, 600), 30);
     const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
     ASSERT_TRUE(torn) << "the popover did not tear off";
@@ -355,8 +363,11 @@ TEST_F(OlderBarHandling, TheBarAndItsWindowsLeftOnAMonitorThatGoesComeBackOntoTh
     ASSERT_TRUE(preferences) << "the dial did not open the older preferences";
     const QRect shown = x().settledGeometry(preferences->id);
     waitForStillScreen(shown);
+    ASSERT_TRUE(takesAPressAt(preferences->id, shown.topLeft() + QPoint(280, 310)))
+        << "the preferences are not under the hand";
     x().drag(shown.topLeft() + QPoint(280, 310), QPoint(2000, 500), 30);
     // The bar by its grip onto the right monitor.
+    ASSERT_TRUE(takesAPressAt(bar->id, bar->geometry.topLeft() + QPoint(14, 192))) << "the bar is not under the hand";
     x().drag(bar->geometry.topLeft() + QPoint(14, 192), QPoint(1700, 400), 30);
     const QRect right(1280, 0, 1280, 800);
     // Where the drags end: a loaded program may hold still in the middle of one for longer than

@@ -1,5 +1,6 @@
 #include "platform/ui/Screen.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -7,10 +8,14 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/MonitorLayoutWatch.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/X11Properties.h"
 
 namespace nw::platform {
 
@@ -47,8 +52,16 @@ struct ScreenState {
   // The list as screens() last made it; empty and invalid after a change.
   std::vector<std::shared_ptr<Screen>> list;
   bool listValid = false;
-  // Qt has told of a change that the observers hear of on a later turn of the main loop.
-  bool settleDue = false;
+  // Changes told by Qt or by the window system, gathered into one look on a later turn of the
+  // main loop, and the monitors as the window system had them at the last look (X11).
+  MonitorLayoutWatch watch;
+  // The X11 side of the watch, on Qt's own connection: its root window, RandR's first event
+  // (0 without RandR 1.5) and monitor names by atom.
+  QAbstractNativeEventFilter* monitorFilter = nullptr;
+  xcb_window_t root = 0;
+  std::uint8_t randrFirstEvent = 0;
+  std::map<xcb_atom_t, std::string> atomNames;
+  QRect workArea;  // the desktop's work area in root pixels (_NET_WORKAREA); empty: unknown
   struct {
     double x = 0, y = 0, height = 0;
   } origin;
@@ -87,28 +100,172 @@ void notifyChanged() {
   NotificationCenter::shared().post(kScreenParametersDidChangeNotification);
 }
 
+xcb_connection_t* qtX11Connection() {
+  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
+  auto& names = state().atomNames;
+  if (auto it = names.find(atom); it != names.end()) return it->second;
+  xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+  if (!reply) return {};
+  std::string name(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)));
+  std::free(reply);
+  names.emplace(atom, name);  // atoms are never freed while the server runs
+  return name;
+}
+
+// The monitors as the window system has them now, and its work area; none where RandR 1.5 does
+// not answer (a round trip on Qt's connection, once for each batch of changes).
+std::optional<std::vector<MonitorPlace>> readMonitors() {
+  auto& st = state();
+  xcb_connection_t* c = qtX11Connection();
+  if (!c || !st.randrFirstEvent || !st.root) return std::nullopt;
+  xcb_randr_get_monitors_reply_t* reply =
+      xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, st.root, 1), nullptr);
+  if (!reply) return std::nullopt;
+  std::vector<MonitorPlace> out;
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it)) {
+    const xcb_randr_monitor_info_t* m = it.data;
+    out.push_back({atomName(c, m->name), Rect(m->x, m->y, m->width, m->height),
+                   Size{double(m->width_in_millimeters), double(m->height_in_millimeters)}, m->primary != 0});
+  }
+  std::free(reply);
+  const auto work = x11::propertyValues(c, st.root, x11::internAtom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4);
+  st.workArea = work.size() == 4 ? QRect(int(work[0]), int(work[1]), int(work[2]), int(work[3])) : QRect();
+  return out;
+}
+
+std::string describe(const std::vector<MonitorPlace>& monitors) {
+  std::string out;
+  for (const auto& m : monitors) {
+    if (!out.empty()) out += ", ";
+    out += m.name + " " + std::to_string(int(m.pixels.width())) + "x" + std::to_string(int(m.pixels.height())) + "+" +
+           std::to_string(int(m.pixels.minX())) + "+" + std::to_string(int(m.pixels.minY()));
+  }
+  return out;
+}
+
 // Qt tells of one change of the screens in several signals, spread over the handling of the window
 // system's events (RandR reports a monitor added as the new screen beside the old one, the old one
 // gone, the primary changed, geometries and work areas): each observer would lay out the program's
 // windows again for every one of them, for screens that no longer exist a moment later. They are
-// gathered instead: the observers hear once, on a later turn of the main loop, of the screens as
-// they stand then.
-void settleQtScreens() {
+// gathered instead, with the window system's own notifications of the same batch: the observers
+// hear once, on a later turn of the main loop, of the screens as they stand then. Qt misses some
+// changes the window system tells of (a monitor set again under its name elsewhere): the look at
+// the monitors catches those.
+void settleScreens() {
   auto& st = state();
-  st.settleDue = false;
+  const auto before = st.watch.monitors();
+  const bool changed = st.watch.settle(readMonitors());
   forgetKeptGeometry();
-  if (st.fakeActive) return;
+  if (st.fakeActive || !changed) return;
+  if (st.watch.monitors() != before)
+    Log::info("[Screens] Monitore: " + describe(st.watch.monitors()));
   detail::screensWillChange();
   notifyChanged();
   detail::screensDidChange();
 }
 
+void scheduleLook() { QMetaObject::invokeMethod(qGuiApp, [] { settleScreens(); }, Qt::QueuedConnection); }
+
 void qtScreensMayHaveChanged() {
   auto& st = state();
   forgetKeptGeometry();
-  if (st.fakeActive || st.settleDue || !qGuiApp) return;
-  st.settleDue = true;
-  QMetaObject::invokeMethod(qGuiApp, [] { settleQtScreens(); }, Qt::QueuedConnection);
+  if (st.fakeActive || !qGuiApp) return;
+  if (st.watch.noteToolkitChange()) scheduleLook();
+}
+
+void monitorsMayHaveChanged() {
+  auto& st = state();
+  if (st.fakeActive || !qGuiApp) return;
+  if (st.watch.noteMonitorsNotification()) scheduleLook();
+}
+
+// RandR's notifications and the root window's reconfiguration (the X server's only word of a
+// monitor set or deleted) on Qt's connection, which selects both.
+class MonitorChangeFilter final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7f;
+    const auto& st = state();
+    const bool rootConfigured = kind == XCB_CONFIGURE_NOTIFY &&
+                                reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == st.root;
+    const bool randr = st.randrFirstEvent && (kind == st.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                              kind == st.randrFirstEvent + XCB_RANDR_NOTIFY);
+    if (rootConfigured || randr) monitorsMayHaveChanged();
+    return false;
+  }
+};
+
+// Watches the window system's monitors where it is X11 with RandR 1.5, and takes the first look.
+void watchMonitors() {
+  auto& st = state();
+  xcb_connection_t* c = qtX11Connection();
+  if (!c) return;
+  st.root = x11::rootWindow(c, 0);
+  if (const auto* randr = xcb_get_extension_data(c, &xcb_randr_id); randr && randr->present) {
+    xcb_randr_query_version_reply_t* version =
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
+    if (version && (version->major_version > 1 || version->minor_version >= 5)) st.randrFirstEvent = randr->first_event;
+    std::free(version);
+  }
+  if (!st.randrFirstEvent) {
+    Log::info("[Screens] RandR 1.5 fehlt: Änderungen der Monitore nur, wie Qt sie meldet");
+    return;
+  }
+  st.monitorFilter = new MonitorChangeFilter;
+  qGuiApp->installNativeEventFilter(st.monitorFilter);
+  st.watch.settle(readMonitors());
+}
+
+// The monitor a screen of Qt's shows where Qt's geometry of it is out of date (a monitor set again
+// under its name elsewhere in one batch is no change to Qt); null where Qt has it right.
+const MonitorPlace* missedMonitor(const QScreen* qs) {
+  const MonitorPlace* m = nullptr;
+  const QString name = qs->name();
+  for (const auto& monitor : state().watch.monitors()) {
+    // Compared in place: asked for every frame worked out afresh, with no copy of the name.
+    if (QAnyStringView::equal(name, QUtf8StringView(monitor.name.data(), qsizetype(monitor.name.size())))) m = &monitor;
+  }
+  if (!m) return nullptr;
+  const QRect g = qs->geometry();
+  const double scale = qs->devicePixelRatio();
+  // A scaled size may come back a pixel off through Qt's units.
+  const bool same = g.x() == m->pixels.minX() && g.y() == m->pixels.minY() &&
+                    std::abs(g.width() * scale - m->pixels.width()) <= 1 &&
+                    std::abs(g.height() * scale - m->pixels.height()) <= 1;
+  return same ? nullptr : m;
+}
+
+// A rectangle of root pixels on a screen in Qt's units: Qt keeps a scaled screen's origin and
+// divides distances from it by the scale.
+QRect qtRectFromPixels(const Rect& pixels, const Rect& screenPixels, double scale) {
+  return QRect(int(screenPixels.minX() + std::lround((pixels.minX() - screenPixels.minX()) / scale)),
+               int(screenPixels.minY() + std::lround((pixels.minY() - screenPixels.minY()) / scale)),
+               int(std::lround(pixels.width() / scale)), int(std::lround(pixels.height() / scale)));
+}
+
+// Qt's geometry of a screen, or the window system's where Qt missed a change.
+QRect geometryOf(const QScreen* qs) {
+  const MonitorPlace* m = missedMonitor(qs);
+  return m ? qtRectFromPixels(m->pixels, m->pixels, qs->devicePixelRatio()) : qs->geometry();
+}
+
+// Qt's available geometry of a screen, or, where Qt missed a change, what Qt makes of it: the
+// monitor within the desktop's work area.
+QRect availableGeometryOf(const QScreen* qs) {
+  const MonitorPlace* m = missedMonitor(qs);
+  if (!m) return qs->availableGeometry();
+  const QRect& work = state().workArea;
+  const Rect monitor = m->pixels;
+  Rect available = work.isEmpty() ? monitor : monitor.intersection(Rect(work.x(), work.y(), work.width(), work.height()));
+  if (available.isNull() || available.isEmpty()) available = monitor;
+  return qtRectFromPixels(available, monitor, qs->devicePixelRatio());
 }
 
 void connectQt();
@@ -155,8 +312,14 @@ void connectQt() {
   // The application going (a test's) takes the connections along: nothing is kept after it.
   QObject::connect(qGuiApp, &QObject::destroyed, [] {
     kept.qtWatched = false;
+    auto& st = state();
+    delete std::exchange(st.monitorFilter, nullptr);
+    st.watch = MonitorLayoutWatch();
+    st.root = 0;
+    st.randrFirstEvent = 0;
     forgetKeptGeometry();
   });
+  watchMonitors();
   // From here on every change of Qt's screens is heard: their geometry may be kept.
   forgetKeptGeometry();
 }
@@ -192,7 +355,7 @@ Origin qtOrigin() {
     if (all.isEmpty()) return {};
     first = all.front();
   }
-  const QRect g = first->geometry();
+  const QRect g = geometryOf(first);
   const Origin o{double(g.x()), double(g.y()), double(g.height())};
   st.origin = {o.x, o.y, o.height};
   st.originGeneration = kept.generation;
@@ -299,9 +462,7 @@ DesktopLayout Screen::desktopLayout() {
 }
 
 Rect Screen::rootPixels() {
-  if (state().fakeActive || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return Rect::zero();
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = state().fakeActive ? nullptr : qtX11Connection();
   if (!c) return Rect::zero();
   // Asked afresh: RandR resizes the root window as monitors come and go.
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -332,7 +493,7 @@ Rect Screen::pixelFrame() const {
   if (d_->isFake) return d_->fake.pixels.isEmpty() ? displayRectFromScreen(d_->fake.frame) : d_->fake.pixels;
   if (!d_->qt) return Rect::zero();
   // The window system keeps a scaled screen's origin and divides its size by the scale.
-  const QRect g = d_->qt->geometry();
+  const QRect g = geometryOf(d_->qt);
   const double scale = d_->qt->devicePixelRatio();
   return Rect(g.x(), g.y(), std::round(g.width() * scale), std::round(g.height() * scale));
 }
@@ -355,7 +516,7 @@ Rect Screen::frame() const {
   // Asked many times for each pen sample: kept until the screens change (fake screens alike, so
   // that their changes show what is kept).
   if (d_->frameGeneration == kept.generation && (d_->isFake || kept.qtWatched)) return d_->frame;
-  const Rect frame = d_->isFake ? d_->fake.frame : qtbridge::screenFromQtGlobal(QRectF(d_->qt->geometry()));
+  const Rect frame = d_->isFake ? d_->fake.frame : qtbridge::screenFromQtGlobal(QRectF(geometryOf(d_->qt)));
   d_->frame = frame;
   d_->frameGeneration = kept.generation;
   return frame;
@@ -364,7 +525,7 @@ Rect Screen::frame() const {
 Rect Screen::visibleFrame() const {
   if (d_->isFake) return d_->fake.visibleFrame;
   if (!d_->qt) return Rect::zero();
-  return qtbridge::screenFromQtGlobal(QRectF(d_->qt->availableGeometry()));
+  return qtbridge::screenFromQtGlobal(QRectF(availableGeometryOf(d_->qt)));
 }
 
 DeviceDescription Screen::deviceDescription() const {
@@ -393,6 +554,7 @@ std::optional<std::uint32_t> Screen::displayNumber() const {
 Size Screen::physicalSize() const {
   if (d_->isFake) return d_->fake.millimetres;
   if (!d_->qt) return {};
+  if (const MonitorPlace* m = missedMonitor(d_->qt)) return m->millimetres;
   const QSizeF mm = d_->qt->physicalSize();
   return {mm.width(), mm.height()};
 }
