@@ -1974,8 +1974,11 @@ void Window::focusObjectChanged(QObject* object) {
     return returnKeyboard();
   }
   if (!visible_ || !canBecomeKeyWindow()) return;
-  keyboardReturnAfterPress_ = false;
+  const bool keptThroughPress = std::exchange(keyboardReturnAfterPress_, false);
   editingText_ = true;
+  // Kept through the click that began this editing: the window system is asked for nothing (a
+  // request it acted on late could take the keyboard back from where the user has put it since).
+  if (keptThroughPress && qt_->isActiveWindow()) return becomeKey();
   if (!keyboardTaken_) {
     // The toolkit may count the panel as active without the window system ever having given it
     // the keyboard: ask the display who has it.
