@@ -307,13 +307,18 @@ class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {
 protected:
     // The focus ring: the pixels the focus changed around a control since `before` (the control
     // without the keyboard), standing out from what was there as a control's glyph must, and on
-    // every side of it (a ring at least `least` across).
-    void expectRing(const QImage& shot, const QImage& before, const QRect& around, QSize least, const char* what) {
+    // every side of it (a ring at least `least` across). A control that draws itself within its
+    // ring while it has the keyboard (a colour well) changes there too: `depth` > 0 reads only
+    // the ring's band, that far into the control (`around` has 4 pixels about the control).
+    void expectRing(const QImage& shot, const QImage& before, const QRect& around, QSize least, const char* what,
+                    int depth = 0) {
         SCOPED_TRACE(what);
         std::vector<double> contrasts;
         QRect drawn;
+        const QRect within = depth > 0 ? around.adjusted(4 + depth, 4 + depth, -4 - depth, -4 - depth) : QRect();
         for (int y = around.top(); y <= around.bottom(); ++y)
             for (int x = around.left(); x <= around.right(); ++x) {
+                if (within.contains(x, y)) continue;
                 const QRgb now = shot.pixel(x, y), was = before.pixel(x, y);
                 if (std::max({std::abs(qRed(now) - qRed(was)), std::abs(qGreen(now) - qGreen(was)),
                               std::abs(qBlue(now) - qBlue(was))}) <= 16)
@@ -525,6 +530,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesButtonsCheckboxesAndPopUpsS
         QRect around;  // on the screen
         QSize least;   // of the ring
         int presses;   // Tab at most, from the control before
+        int depth = 0;  // of the ring's band, where the control draws itself within its ring
     } controls[] = {
         // The header's buttons and boxes at its right, in a column; the Options tab's first box, its
         // "Appearance" (past the other boxes of the column and "Show Log") and "Rays" pop-ups.
@@ -535,7 +541,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesButtonsCheckboxesAndPopUpsS
         {"Launch on Startup", around({20, 256}, {135, 19}), QSize(120, 15), 1},
         {"Hover Delay", around({106, 421}, {150, 24}), QSize(140, 20), 4},
         {"Appearance", around({419, 256}, {75, 22}), QSize(65, 18), 12},
-        {"Indicator", around({419, 332}, {32, 24}), QSize(30, 22), 1},
+        {"Indicator", around({419, 332}, {32, 24}), QSize(30, 22), 1, 2},
         {"Indicator Opacity", around({419, 361}, {140, 24}), QSize(130, 20), 1},
         {"Rays", around({419, 594}, {80, 24}), QSize(70, 20), 6},
     };
@@ -544,7 +550,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesButtonsCheckboxesAndPopUpsS
         SCOPED_TRACE(control.name);
         ASSERT_TRUE(tabUntilChanged(before, control.around, control.presses)) << "Tab never showed the keyboard here";
         const QImage focused = waitForSettledScreen([](const QImage&) { return true; }, control.name);
-        expectRing(focused, before, control.around, control.least, control.name);
+        expectRing(focused, before, control.around, control.least, control.name, control.depth);
         if (previous) {
             EXPECT_LE(image::changed(focused, before, *previous), 5) << "the ring stayed on the control before";
         }

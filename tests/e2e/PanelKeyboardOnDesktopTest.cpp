@@ -66,6 +66,36 @@ protected:
         if (panel) waitForPanel(contentOf(*panel));
         return panel;
     }
+    // The floating panel beside another program, which has the keyboard (the one the user draws
+    // in): the panel's window once it shows, none (the failure said) where it did not.
+    std::optional<XWindowInfo> startBesideTheProgramInFront() {
+        startDesktop({.compositor = false});
+        other_ = &startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(500, 100, 600, 500));
+        auto panel = startNibwise(withPresetsAndGridOpen(0)).waitForWindowOfClass("V4PanelWindow");
+        if (!panel) {
+            ADD_FAILURE() << nibwise().log();
+            return std::nullopt;
+        }
+        x().activate(other_->window());
+        if (!x().waitUntil([&] { return x().activeWindow() == other_->window(); }, 5s)) {
+            ADD_FAILURE() << "the other program did not take the keyboard";
+            return std::nullopt;
+        }
+        waitForPanel(contentOf(*panel));
+        return panel;
+    }
+    OtherProgram& other() { return *other_; }
+    // A click into the grid's size field of the floating panel, and its two digits deleted once
+    // the panel has the keyboard (false, the failure said, where it did not take it).
+    bool clearTheGridSize(const QRect& content, XWindowId panel) {
+        x().click(content.topLeft() + kGridSizeField);
+        if (!x().waitUntil([&] { return x().isInside(x().inputFocus(), panel); }, 5s)) {
+            ADD_FAILURE() << "the panel did not take the keyboard for the number";
+            return false;
+        }
+        for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
+        return true;
+    }
     // A click on the new group button, and its name field shown with the keyboard (false, the
     // failure said, where it did not take it).
     bool startNamingANewGroup(const QRect& content, XWindowId panel) {
@@ -84,18 +114,17 @@ protected:
             if (e.isGroup()) names += e.groupValue().name + "|";
         return names;
     }
+
+private:
+    OtherProgram* other_ = nullptr;
 };
 
 TEST_F(PanelKeyboard, APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProgramInFront) {
-    startDesktop({.compositor = false});
-    auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(500, 100, 600, 500));
-    auto& nw = startNibwise(withPresetsAndGridOpen(0));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    x().activate(other.window());
-    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    const auto panel = startBesideTheProgramInFront();
+    ASSERT_TRUE(panel);
+    NibwiseProcess& nw = nibwise();
+    OtherProgram& other = this->other();
     const QRect content = contentOf(*panel);
-    waitForPanel(content);
 
     // The grid's size: a click in the field begins editing, and once the caret shows (the panel
     // has the keyboard) the digits typed replace the number.
@@ -130,6 +159,41 @@ TEST_F(PanelKeyboard, APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProg
     EXPECT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
 }
 
+// A number being edited, then a click on the new group button and its name typed at once, while
+// the window manager acts late: every key reaches the name. The panel keeps the keyboard through
+// the click; given back to the program in front at the press and asked for again at the release,
+// it went where a slow window manager had put it meanwhile, and so did the keys. The window
+// manager here acts on what was asked during the press, then stands still for the release and the
+// typing (as one that got the processor for a moment only).
+TEST_F(PanelKeyboard, ANameTypedAtOnceAfterTheClickOnNewGroupReachesItWhateverTheWindowManagersSpeed) {
+    const auto panel = startBesideTheProgramInFront();
+    ASSERT_TRUE(panel);
+    const QRect content = contentOf(*panel);
+    ASSERT_TRUE(clearTheGridSize(content, panel->id));
+    x().typeText("24", 20ms);
+
+    x().movePointer(content.topLeft() + kNewGroupButton);
+    x().pressButton(1);
+    ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the press";
+    // What the press asked of the window manager is done (the keyboard moves only if it was asked to).
+    x().waitUntil([&] { return x().activeWindow() == other().window(); }, 2s);
+    ASSERT_TRUE(x().roundTripWithWindowManager());
+    session().holdWindowManager(true);
+    x().releaseButton(1);
+    x().typeText("Inks\n", 20ms);
+    const bool taken = x().roundTripWith(panel->id);
+    session().holdWindowManager(false);
+    ASSERT_TRUE(taken) << "the program did not take the click and the keys";
+
+    x().waitUntil([&] { return storedGroupNames() == "Inks|" && storedGridSize() == 24; }, 10s);
+    screenshot();
+    EXPECT_EQ(storedGroupNames(), "Inks|") << "keys typed right after the click did not reach the new group's name";
+    EXPECT_EQ(storedGridSize(), 24) << "the number did not reach the panel";
+    EXPECT_EQ(other().typedText(), "") << "the program in front received the keys meant for the panel";
+    // The name committed, the keyboard goes back to the program in front.
+    EXPECT_TRUE(x().waitUntil([&] { return x().activeWindow() == other().window(); }, 5s));
+}
+
 TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEditing) {
     startDesktop({.compositor = false});
     auto& nw = startNibwise(withPresetsAndGridOpen(2));  // docked at the right
@@ -160,11 +224,7 @@ TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEdit
 TEST_F(PanelKeyboard, ADigitTypedAfterReturnBeginsANewNumber) {
     const auto panel = startWithTheFloatingPanel();
     ASSERT_TRUE(panel) << nibwise().log();
-    const QRect content = contentOf(*panel);
-    x().click(content.topLeft() + kGridSizeField);
-    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
-        << "the panel did not take the keyboard for the number";
-    for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
+    ASSERT_TRUE(clearTheGridSize(contentOf(*panel), panel->id));
     x().typeText("31\n", 60ms);
     ASSERT_TRUE(x().waitUntil([&] { return storedGridSize() == 31; }, 10s)) << "Return did not commit 31";
     x().typeText("5\n", 60ms);

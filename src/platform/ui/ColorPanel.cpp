@@ -294,7 +294,11 @@ void ColorWell::keyDown(UIEvent& event) {
 void ColorWell::draw(const Rect& /*dirty*/) {
   auto* g = GraphicsContext::current();
   if (!g) return;
-  Rect b = bounds();
+  // With the keyboard the focus ring goes round the outside and the well draws itself within it,
+  // the window's own colour between the two: an active well's ring is the same blue, and the
+  // focus ring drawn over it would not show.
+  const bool focused = enabled_ && widget()->hasFocus();
+  const Rect b = focused ? bounds().insetBy(kFocusInset, kFocusInset) : bounds();
   // An active well's ring is the blue that stands out 3:1 from the window in both appearances
   // (the accent of switched-on fills reads 2.6:1 on the dark window).
   g->setFillColor(active_ ? Color::keyboardFocusIndicatorColor() : Color::separatorColor());
@@ -311,7 +315,7 @@ void ColorWell::draw(const Rect& /*dirty*/) {
   g->setFillColor(color_);
   g->fillPath(BezierPath::withRoundedRect(inner, 2, 2));
   // Around the well, not over its colour: the ring must stand out whatever colour it holds.
-  if (enabled_ && widget()->hasFocus()) drawFocusRing(b, 4);
+  if (focused) drawFocusRing(bounds(), 4 + kFocusInset / 2);
 }
 
 }  // namespace nw::platform

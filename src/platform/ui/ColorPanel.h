@@ -123,6 +123,9 @@ class ColorWell : public View {
   /// What the panel opened from this well must leave visible besides the well (the controls that
   /// belong with it); the well alone by default.
   void setPanelKeepsClear(std::weak_ptr<View> view) { keepClear_ = std::move(view); }
+  /// With the keyboard the well draws itself this far within its frame (points): the focus ring
+  /// (2 points) goes round it with a gap of 2 points.
+  static constexpr double kFocusInset = 4;
 
   void draw(const Rect& dirty) override;
   void mouseDown(UIEvent& event) override;

@@ -82,6 +82,9 @@ void collectAreas(View* v, std::vector<std::pair<View*, std::shared_ptr<Tracking
 
 namespace detail {
 namespace {
+// Windows with the left button down on them: while none has, moves (many) need no look.
+int gPressesUnderWay = 0;
+
 // Qt paints a child widget with an opaque fill on its own, without the window widget's paint
 // (whose region leaves such children out), and moves one by copying its pixels on the backing
 // store: both change what the window shows, so its shapes hear them as paints too.
@@ -312,6 +315,11 @@ bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
         break;
       }
   }
+  // A native window hears of a press before the widget under the pointer does.
+  if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease ||
+       type == QEvent::MouseMove) &&
+      object->isWindowType())
+    Window::followLeftButton(object, static_cast<QMouseEvent*>(event)->buttons().testFlag(Qt::LeftButton));
   if (type == QEvent::Expose && object->isWindowType() && static_cast<QWindow*>(object)->isExposed()) {
     for (Window* w : Window::windows())
       if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
@@ -534,6 +542,7 @@ Window::~Window() {
   if (reg.key == this) reg.key = nullptr;
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
+  if (pressUnderWay_) --detail::gPressesUnderWay;
   if (nativePut_) detail::releaseNativePixelsPut(*nativePut_);
   // The widget outlives the window a moment: a put it still has to run would find no window.
   if (viewsPutDue_) QCoreApplication::removePostedEvents(qt_.get(), QEvent::MetaCall);
@@ -1913,6 +1922,7 @@ void Window::deactivatedByWindowSystem() {
   if (!editingText_) {
     keyboardTaken_ = false;
     keyboardReturnTo_ = 0;
+    keyboardReturnAfterPress_ = false;
   }
   if (isKeyWindow()) resignKey();
 }
@@ -1954,11 +1964,21 @@ void Window::focusObjectChanged(QObject* object) {
     auto* control = qobject_cast<QWidget*>(object);
     if (walkingFocus_ && editingText_ && control && control->window() == qt_.get()) return;
     editingText_ = false;
+    // A click on the panel ended the editing: the keyboard waits for the click's end.
+    if (pressUnderWay_ && keyboardTaken_) {
+      keyboardReturnAfterPress_ = true;
+      return;
+    }
+    keyboardReturnAfterPress_ = false;
     applyAcceptsFocus();
     return returnKeyboard();
   }
   if (!visible_ || !canBecomeKeyWindow()) return;
+  const bool keptThroughPress = std::exchange(keyboardReturnAfterPress_, false);
   editingText_ = true;
+  // Kept through the click that began this editing: the window system is asked for nothing (a
+  // request it acted on late could take the keyboard back from where the user has put it since).
+  if (keptThroughPress && qt_->isActiveWindow()) return becomeKey();
   if (!keyboardTaken_) {
     // The toolkit may count the panel as active without the window system ever having given it
     // the keyboard: ask the display who has it.
@@ -1981,6 +2001,29 @@ void Window::returnKeyboard() {
     WindowActivation::shared().giveKeyboardTo(to);
     keyboardGivenBackTo_ = to;
   }
+}
+
+void Window::followLeftButton(const QObject* handle, bool held) {
+  if (!held && detail::gPressesUnderWay == 0) return;
+  for (Window* w : windowList())
+    if (w->qt_ && w->qt_->windowHandle() == handle) return w->setPressUnderWay(held);
+}
+
+void Window::setPressUnderWay(bool held) {
+  if (pressUnderWay_ == held) return;
+  pressUnderWay_ = held;
+  detail::gPressesUnderWay += held ? 1 : -1;
+  if (held || !keyboardReturnAfterPress_) return;
+  // After the release has reached its control, whose action may begin another field's editing.
+  std::weak_ptr<int> life = life_;
+  QMetaObject::invokeMethod(
+      qt_.get(), [this, life] { if (!life.expired()) returnKeyboardAfterPress(); }, Qt::QueuedConnection);
+}
+
+void Window::returnKeyboardAfterPress() {
+  if (!std::exchange(keyboardReturnAfterPress_, false) || editingText_) return;
+  applyAcceptsFocus();
+  returnKeyboard();
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -2239,6 +2282,7 @@ bool Window::updateTracking(const UIEvent& event) {
 }
 
 void Window::pressBrokenOff() {
+  setPressUnderWay(false);
   if (resizeEdges_) {
     resizeEdges_ = 0;
     showResizeCursor(0);

@@ -298,6 +298,9 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The press under way ends without its release (a modal window blocks this one, the window
   /// hides): the drag or resize it began ends, and the view it went to hears no more of it.
   void pressBrokenOff();
+  /// The left button went down on (or came up from) the native window `handle` of one of the
+  /// program's windows, seen before any of its widgets hears of it (the application's event watch).
+  static void followLeftButton(const QObject* handle, bool held);
   /// The event being dispatched (null outside dispatch).
   const UIEvent* currentEvent() const { return current_ ? &*current_ : nullptr; }
   /// The mouse location in window coordinates.
@@ -377,6 +380,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void followFocusObject();
   void focusObjectChanged(QObject* object);
   void returnKeyboard();
+  void setPressUnderWay(bool held);
+  void returnKeyboardAfterPress();
   void applyGeometry();
   void placeFrame(const Rect& frame, bool animate, bool boundSize);
   void restack();
@@ -493,6 +498,13 @@ class Window : public std::enable_shared_from_this<Window> {
   // A field of a non-activating panel is being edited: only then does it take the keyboard focus
   // from the window system.
   bool editingText_ = false;
+  // The left button is down on the window, and a click of it ended the editing of a field: the
+  // keyboard goes back once the click is over, not at the press. The click may begin another
+  // field's editing (a new folder's name), which then finds the keyboard still here; given away
+  // and asked back, the keys typed meanwhile went to the other program until a slow window
+  // manager had done both.
+  bool pressUnderWay_ = false;
+  bool keyboardReturnAfterPress_ = false;
   // Tab or Shift+Tab is moving the keyboard focus on to another control (or it goes as Tab would,
   // see focusAsTabWould): one reached from a field of a non-activating panel keeps the keyboard in
   // the panel (see focusObjectChanged).

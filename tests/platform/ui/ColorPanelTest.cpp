@@ -1,5 +1,6 @@
 // The shared colour panel and colour wells: the active well takes the colours picked in the
-// panel; one well is active at a time; a closed panel leaves no well active.
+// panel; one well is active at a time; a closed panel leaves no well active; a well with the
+// keyboard shows a focus ring of its own, apart from the active well's ring.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 
 #include "platform/KeyCodes.h"
 #include "platform/ui/ColorPanel.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "support/ContrastCheck.h"
+#include "support/UIActions.h"
 
 namespace nw::platform {
 namespace {
@@ -257,6 +262,62 @@ TEST(ColorPanelTest, ThePanelOpensBesideItsWindowClearOfTheWell) {
     if (!c.roomClearOfFloating) continue;
     for (const QRect& f : c.floating) EXPECT_FALSE(place.intersects(f)) << "over a floating panel";
   }
+}
+
+// A well with the keyboard, active or not, in either appearance: the focus ring runs along its
+// outer edge and stands out 3:1 from the window, the window's own colour shows between the ring
+// and the well (the active well's ring is the same blue: drawn over it, the focus ring vanished),
+// and the well's own edge or ring follows inside. Without the keyboard the well fills its frame.
+TEST(ColorPanelTest, AWellWithTheKeyboardShowsItsFocusRingApartFromItsActiveRing) {
+  FakeScreens::install(FakeScreens::standardPair());
+  Window window(Rect{100, 100, 120, 60}, WindowStyle::titled);
+  auto well = std::make_shared<ColorWell>(Rect{20, 18, 32, 24});
+  auto other = std::make_shared<ColorWell>(Rect{70, 18, 32, 24});
+  well->setColor(Color::sRGB(0.95, 0.95, 0.95));  // close to the light window: only the rings tell
+  window.contentView()->addSubview(well);
+  window.contentView()->addSubview(other);
+  window.makeKeyAndOrderFront();
+  QApplication::setActiveWindow(window.qtWindow());
+
+  // Along the middle row of the well, from its left edge (pixels, one per point).
+  const auto row = [&] {
+    const QImage image = window.grabImage();
+    const int y = int(image.height() - 18 - 12);  // the well's middle (the window's y runs up)
+    std::vector<QColor> pixels;
+    for (int x = 20; x < 20 + 10; ++x) pixels.push_back(image.pixelColor(x, y));
+    return std::make_pair(image, pixels);
+  };
+  for (const bool dark : {false, true}) {
+    for (const bool active : {true, false}) {
+      SCOPED_TRACE(std::string(dark ? "dark" : "light") + (active ? ", active" : ", inactive"));
+      test::ScopedAppearance appearance(dark);
+      if (active) well->activate();
+      else well->deactivate();
+      well->widget()->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(well->widget()->hasFocus());
+      const auto [image, pixels] = row();
+      test::writeScreenshot(window.grabImage(4), std::string("colour-well-focused-") + (dark ? "dark" : "light") +
+                                                     (active ? "-active" : "-inactive"));
+      const QColor window = image.pixelColor(10, image.height() - 30);
+      const QColor ring = Color::keyboardFocusIndicatorColor().toQColor();
+      for (int x : {0, 1}) {
+        EXPECT_GE(test::contrastRatio(pixels[x], window), 3.0) << "the focus ring at " << x;
+        EXPECT_LT(test::contrastRatio(pixels[x], ring), 1.2) << "the focus ring at " << x;
+      }
+      for (int x : {2, 3}) EXPECT_LT(test::contrastRatio(pixels[x], window), 1.1) << "no gap at " << x;
+      // The well itself: the active ring's blue, or its edge.
+      EXPECT_GE(test::contrastRatio(pixels[4], window), active ? 3.0 : 1.5) << "the well inside the ring";
+
+      other->widget()->setFocus(Qt::TabFocusReason);
+      if (!active) continue;
+      const auto unfocused = row().second;
+      for (int x : {0, 1, 2})
+        EXPECT_GE(test::contrastRatio(unfocused[x], window), 3.0) << "the unfocused well's ring at " << x;
+    }
+  }
+  well->deactivate();
+  ColorPanel::shared().orderOut();
+  FakeScreens::uninstall();
 }
 
 }  // namespace

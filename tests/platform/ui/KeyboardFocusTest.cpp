@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "platform/KeyCodes.h"
@@ -239,6 +241,55 @@ TEST_F(KeyboardFocusTest, AFieldEditedAgainBeforeTheKeyboardWentBackGivesItBackO
   turnEventLoop();
   EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007, 0x2a00007}))
       << "the second editing kept the keyboard";
+  WindowActivation::shared().setBackend(nullptr);
+}
+
+// A click on the panel that ends a field's editing (its press takes the focus from the field) keeps
+// the keyboard with the panel until the click is over: a field that the click begins to edit (a
+// new folder's name) finds it still there, and nothing was asked of the window manager. A click
+// that begins no editing gives it back at its release.
+TEST_F(KeyboardFocusTest, AClickThatEndsAnEditingGivesTheKeyboardBackOnlyOnceItIsOver) {
+  auto owned = std::make_unique<FakeDisplay>();
+  FakeDisplay& display = *owned;
+  WindowActivation::shared().setBackend(std::move(owned));
+  FrontAndPanel scene;
+  QWindow* native = scene.panel.qtWindow()->windowHandle();
+  ASSERT_NE(native, nullptr);
+  const auto leftButton = [&](QEvent::Type type) {
+    const QPointF at(5, 5);
+    QMouseEvent e(type, at, at, native->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(native, &e);
+  };
+  const std::vector<WindowActivation::WindowId> givenBack{0x2a00007};
+
+  for (const bool opensAField : {true, false}) {
+    SCOPED_TRACE(opensAField ? "the click opens a field" : "the click opens none");
+    display.activationRequests.clear();
+    clickFocus(scene.field);
+    turnEventLoop();
+    ASSERT_EQ(Window::keyWindow(), &scene.panel);
+    display.active = display.focus = WindowActivation::WindowId(scene.panel.qtWindow()->winId());
+
+    leftButton(QEvent::MouseButtonPress);
+    scene.field->clearFocus();  // the press ended the editing
+    turnEventLoop();
+    EXPECT_TRUE(display.activationRequests.empty()) << "the keyboard went back at the press";
+    if (opensAField) scene.field->setFocus(Qt::OtherFocusReason);  // what the release does
+    leftButton(QEvent::MouseButtonRelease);
+    turnEventLoop();
+    if (opensAField) {
+      EXPECT_TRUE(display.activationRequests.empty()) << "the keyboard went back between the two editings";
+      for (QChar c : QString("Inks")) pressKey(QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), c);
+      EXPECT_EQ(scene.field->text(), "Inks");
+      scene.field->clearFocus();  // Return: the name is committed, and no press is under way
+      turnEventLoop();
+    }
+    EXPECT_EQ(display.activationRequests, givenBack);
+    display.active = display.focus = 0x2a00007;
+    scene.front.makeKeyWindow();
+    turnEventLoop();
+  }
   WindowActivation::shared().setBackend(nullptr);
 }
 
