@@ -258,11 +258,17 @@ TEST_F(PanelKeyboard, AClickOnAnotherPresetRowEndsTheRenameUnderWayWithTheNameTy
     waitForPanel(content);
     const QPoint firstRow = content.topLeft() + kFirstPresetRow;
     const QPoint secondRow = firstRow + QPoint(0, kPresetRowPitch);
-    // Over the first row its buttons show; its pencil opens the name for typing.
-    x().movePointer(firstRow);
-    const QImage before = screenshot();
-    x().click(content.topLeft() + kFirstPresetRenameButton);
+    // Over the first row its buttons show; its pencil opens the name for typing. A click before
+    // they show would apply the preset instead.
     const QRect row(content.left(), firstRow.y() - 12, content.width(), 24);
+    const QImage unhovered = screenshot();
+    x().movePointer(firstRow);
+    const QPoint pencil = content.topLeft() + kFirstPresetRenameButton;
+    const QRect pencilArea(pencil - QPoint(8, 8), QSize(17, 17));
+    const auto pencilShown = [&](const QImage& s) { return image::changed(s, unhovered, pencilArea) > 10; };
+    const QImage before = waitForScreen(pencilShown);
+    ASSERT_TRUE(pencilShown(before)) << "the row's buttons did not show under the pointer";
+    x().click(pencil);
     waitForScreen([&](const QImage& s) { return image::changed(s, before, row) > 100; });
     ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
         << "the panel did not take the keyboard for the name";
