@@ -264,7 +264,7 @@ void PresetsSectionView::hideEvent(QHideEvent*) {
 
 // ---- adding ----------------------------------------------------------------------------------
 
-bool PresetsSectionView::save() {
+bool PresetsSectionView::save(bool tellAgain) {
     // Entries the store wrote before are written as they were unless they changed: a single
     // edit of a long list encodes only what it touched.
     std::string why;
@@ -276,7 +276,7 @@ bool PresetsSectionView::save() {
     // The list shown keeps the change and every later change tries again; what changed stays
     // noted until a save goes through, so that it is encoded anew then. The user hears of it
     // once for each reason, not at every click.
-    if (why != unsavedReason_) {
+    if (tellAgain || why != unsavedReason_) {
         unsavedReason_ = why;
         showAlert(kPresetListNotSavedMessage, presetListNotSavedText(why, UnsavedChange::keptShown));
     }

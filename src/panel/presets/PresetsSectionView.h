@@ -199,8 +199,9 @@ private:
     // The new row in sight (scrolled to the least distance).
     void scrollRowIntoView(const platform::Uuid& id);
     void revealRow();
-    // Stores the list; false (and the user told, once for each reason) when the store refused it.
-    bool save();
+    // Stores the list; false (and the user told, once for each reason, or every time with
+    // `tellAgain`) when the store refused it.
+    bool save(bool tellAgain = false);
     void setBaselineFromCurrentSettings(const platform::Uuid& id);
     std::optional<std::size_t> topLevelIndex(const platform::Uuid& id) const;
     void showAlert(const std::string& message, const std::string& informative) const;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <string_view>
 #include <utility>
 
 #include "app/AppCoordinator.h"
@@ -52,11 +53,21 @@ bool editPreset(std::vector<PresetListEntry>& entries, const Uuid& id, Edit&& ed
     return false;
 }
 
-// Spaces and tabs at both ends go; line breaks stay.
+// Spaces of every width (the no-break space, the ideographic space an input method types, ...)
+// and tabs at both ends go; line breaks stay.
 std::string trimmedName(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+    static constexpr std::string_view kBlanks[] = {
+        "\t", " ", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
+        "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
+    std::string_view t = s;
+    const auto blankAt = [&](bool front) -> std::size_t {
+        for (const auto b : kBlanks)
+            if (front ? t.starts_with(b) : t.ends_with(b)) return b.size();
+        return 0;
+    };
+    while (const std::size_t n = blankAt(true)) t.remove_prefix(n);
+    while (const std::size_t n = blankAt(false)) t.remove_suffix(n);
+    return std::string(t);
 }
 
 // Time between two tries to select the new name field's text, in seconds, and the last try.

@@ -104,10 +104,12 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
             ++imported;
         }
     }
-    if (imported > 0) save();
+    // A refused save is the outcome the user hears of (every time, since no success alert
+    // stands in for it): the presets show in the list but are not stored.
+    const bool stored = imported == 0 || save(true);
     refresh();
     if (failed.empty()) {
-        if (imported > 0)
+        if (stored && imported > 0)
             showAlert(presetCount(imported) + " importiert", "Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
         return;
     }

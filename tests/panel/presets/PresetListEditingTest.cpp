@@ -270,6 +270,42 @@ TEST_F(PresetListEditingTest, FolderOperationsAndRenaming) {
     EXPECT_EQ(outline(presets.loadEntries()), (std::vector<std::string>{"P1", "Alpha", "B", "P2", "F2 (closed)", "  C"}));
 }
 
+// Spaces of any width at the ends of a new name go, as spaces and tabs do: a name of nothing but
+// the spaces an input method types keeps the old name and stores nothing. Line breaks stay.
+TEST_F(PresetListEditingTest, RenamesTrimSpacesOfEveryWidth) {
+    const struct {
+        const char* typed;
+        const char* kept;  // nullptr: the old name stays and nothing is stored
+    } cases[] = {
+        {"\u00A0Beta\u3000", "Beta"},
+        {"\u2009\tx y\u202F ", "x y"},
+        {"\u3000\u3000", nullptr},
+        {" \u00A0\u205F\u1680\u200A\t", nullptr},
+        {"\u00A0\n", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const bool folder : {false, true}) {
+            const auto name = [this, folder] {
+                const auto& e = view->entries();
+                return folder ? e[1].groupValue().name : e[0].presetValue().title;
+            };
+            const std::string old = name();
+            presets.saveEntries(view->entries());  // a refused name leaves nothing stored
+            if (folder) view->beginGroupRename(ids.at("F1"));
+            else view->beginRename(ids.at("P1"));
+            ASSERT_TRUE(view->editingID());
+            view->setEditingName(c.typed);
+            platform::UserDefaults::standard().removeObjectForKey(PresetManager::entriesKey);
+            if (folder) view->commitGroupRename(ids.at("F1"));
+            else view->commitPresetRename(ids.at("P1"));
+            EXPECT_FALSE(view->editingID());
+            EXPECT_EQ(name(), c.kept ? c.kept : old);
+            EXPECT_EQ(stored(), c.kept != nullptr);
+        }
+    }
+}
+
 // Another program wrote a value nothing reads over the stored list, and there is no folder to set
 // it aside in: the store refuses the section's saves. The user is told once, the list shown keeps
 // every change, and the first save that goes through stores them all, the settings saved into a

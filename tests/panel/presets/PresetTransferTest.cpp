@@ -24,8 +24,11 @@
 #include "platform/ui/Updater.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetListNotSaved.h"
+#include "presets/PresetSetAside.h"
 #include "settings/SettingsStore.h"
 #include "support/BinaryPlistBuilder.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
 namespace nw {
@@ -173,6 +176,54 @@ TEST_F(PresetTransferTest, ExportAndImportRoundTrip) {
     // Importing the same file again adds a second set.
     importFrom({again});
     EXPECT_EQ(view->entries().size(), 6u);
+}
+
+// The store refuses to save (another program wrote a value nothing reads over the list, and there
+// is no folder to set it aside in): the presets show in the list, but the import is reported as
+// the failure it is, at every import, and never as a success.
+TEST_F(PresetTransferTest, AnImportWhoseSaveIsRefusedIsReportedAsAFailureOnly) {
+    makeList();
+    const fs::path good = folder / "Good.nwv4";
+    exportTo(good);
+    const fs::path text = folder / "Notes.nwv4";
+    writeBytes(text, "just text");
+    test::TempDataHome data;
+    const fs::path inTheWay = PresetSetAside::folder();
+    fs::create_directories(inTheWay.parent_path());
+    std::ofstream(inTheWay) << "a file where the folder belongs";
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(PresetManager::entriesKey, "written by another program");
+
+    const std::string refused = std::string(kPresetListNotSavedMessage) + " | ";
+    const struct {
+        std::vector<fs::path> files;
+        std::vector<std::string> alertStarts;
+    } cases[] = {
+        {{good}, {refused}},
+        {{good}, {refused}},  // the same reason again: still told, as nothing else reports the import
+        {{good, text}, {refused, "Import teilweise fehlgeschlagen | 3 Preset(s) importiert.\nFehler bei: Notes.nwv4"}},
+        {{text}, {"Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: Notes.nwv4"}},
+    };
+    std::size_t shown = view->entries().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.size());
+        alerts.clear();
+        importFrom(c.files);
+        ASSERT_EQ(alerts.size(), c.alertStarts.size()) << (alerts.empty() ? "" : alerts.front());
+        for (std::size_t i = 0; i < alerts.size(); ++i)
+            EXPECT_EQ(alerts[i].rfind(c.alertStarts[i], 0), 0u) << alerts[i];
+        EXPECT_TRUE(defaults.objectForKey(PresetManager::entriesKey)->isString()) << "nothing was stored";
+        shown += c.files.front() == good ? 3 : 0;
+        EXPECT_EQ(view->entries().size(), shown) << "the list shown keeps the imported presets";
+    }
+
+    // Once the store takes the list again, the import reports its success, and everything shown is stored.
+    fs::remove(inTheWay);
+    alerts.clear();
+    importFrom({good});
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt."});
+    EXPECT_EQ(contents(presets.loadEntries()), contents(view->entries()));
+    EXPECT_EQ(view->entries().size(), shown + 3);
 }
 
 TEST_F(PresetTransferTest, OlderDocumentsImport) {
