@@ -82,7 +82,9 @@ void migrateLegacyShortcutsIfNeeded(platform::UserDefaults& defaults, platform::
 
     platform::UnarchiveOptions options;
     options.allowedClasses = {kClassName};
-    options.classNameMap = {{kArchivedClassName, kClassName}};
+    // Only the older library's class becomes a LegacyShortcut. An archive that names the record's
+    // own class is none of the older version's: its name is turned into one that is not allowed.
+    options.classNameMap = {{kArchivedClassName, kClassName}, {kClassName, kArchivedClassName}};
 
     std::int64_t migrated = 0, skipped = 0;
     for (const auto& [legacyKey, shortcutName] : kLegacyShortcutKeys) {

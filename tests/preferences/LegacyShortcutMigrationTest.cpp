@@ -53,6 +53,22 @@ PropertyList oldShortcut(OldShortcut record) {
     return archive(platform::ArchiveValue(std::make_shared<OldShortcut>(std::move(record))));
 }
 
+// The same record, its class named otherwise in the archive.
+PropertyList oldShortcutOfClass(const std::string& className, std::int64_t keyCode, std::int64_t flags) {
+    (void)archive(platform::ArchiveValue(std::make_shared<OldShortcut>(OldShortcut{})));  // registers the class
+    const auto result = platform::KeyedArchiver::archivedData(
+        platform::ArchiveValue(std::make_shared<OldShortcut>(OldShortcut{keyCode, flags, {}, {}})), platform::PlistFormat::Xml);
+    EXPECT_TRUE(result) << result.error;
+    std::string xml(result.data->begin(), result.data->end());
+    const std::string from = "<string>MASShortcut</string>";
+    const std::string to = "<string>" + className + "</string>";
+    std::size_t renamed = 0;
+    for (auto at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()), ++renamed)
+        xml.replace(at, from.size(), to);
+    EXPECT_GT(renamed, 0u) << xml;
+    return PropertyList::data(std::vector<std::uint8_t>(xml.begin(), xml.end()));
+}
+
 class LegacyShortcutMigrationTest : public ::testing::Test {
 protected:
     std::string logged() const {
@@ -143,6 +159,40 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
     migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
     EXPECT_EQ(capture.count("[ShortcutMigration]"), 0u);
     EXPECT_FALSE(shortcuts.hasCombination("presetUp"));
+}
+
+// Only a record archived by the older version's shortcut class is carried over; the same fields
+// under any other class name (this program's own name for the record among them) are not.
+TEST_F(LegacyShortcutMigrationTest, OnlyTheOlderShortcutClassIsDecoded) {
+    const struct {
+        const char* className;
+        bool migrates;
+    } cases[] = {
+        {"MASShortcut", true},
+        {"LegacyShortcut", false},
+        {"masshortcut", false},
+        {"NSObject", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        defaults.removeObjectForKey(kShortcutMigrationCompletedKey);
+        shortcuts.clear("togglePower");
+        capture.clear();
+        defaults.set("shortCutTogglePower", oldShortcutOfClass(c.className, 4, 0x1A0000));
+
+        migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
+
+        if (c.migrates) {
+            EXPECT_EQ(shortcuts.combination("togglePower"), (KeyCombination{4, 0x1A0000}));
+            EXPECT_TRUE(capture.contains("[ShortcutMigration] Complete. Migrated: 1, Skipped: 0."));
+        } else {
+            EXPECT_FALSE(shortcuts.hasCombination("togglePower"));
+            EXPECT_TRUE(capture.contains(
+                "[ShortcutMigration] Could not decode LegacyShortcut for key 'shortCutTogglePower' — skipping."))
+                << logged();
+            EXPECT_TRUE(capture.contains("[ShortcutMigration] Complete. Migrated: 0, Skipped: 1."));
+        }
+    }
 }
 
 }  // namespace

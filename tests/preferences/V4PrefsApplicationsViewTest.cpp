@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Button.h"
@@ -162,6 +163,37 @@ TEST_F(V4PrefsApplicationsViewTest, TheAddMenuAndTheOpenPanelAddEachApplicationO
     EXPECT_EQ(V4PrefsApplicationsView::displayName("org.example.Paint"), "org.example.Paint");
     EXPECT_EQ(V4PrefsApplicationsView::displayName("com.example.Missing"), "com.example.Missing");
     screenshot("prefs-applications-list");
+}
+
+// The add menu offers the applications with a window that are not listed, not the program itself,
+// by name in plain character order (capitals first), equal names in the order the desktop gave.
+TEST_F(V4PrefsApplicationsViewTest, TheAddMenuOffersUnlistedApplicationsByName) {
+    auto app = [](const char* id, const char* name) {
+        platform::RunningApplication a;
+        a.bundleIdentifier = id;
+        a.localizedName = name;
+        return a;
+    };
+    platform::Workspace::shared().setWindowApplicationsProvider([&] {
+        return std::vector<platform::RunningApplication>{
+            app("org.example.sketch", "sketch"), app("org.example.Zed", "Zed"), app("com.apple.finder", "Files"),
+            app(platform::Bundle::main().identifier.c_str(), "Nibwise"), app("org.example.Paint2", "Paint"),
+            app("org.example.Paint1", "Paint")};
+    });
+    auto& tab = open();
+    auto offered = [&] {
+        std::vector<std::string> ids;
+        for (const auto& a : tab.runningApplicationChoices()) ids.push_back(*a.bundleIdentifier);
+        return ids;
+    };
+    EXPECT_EQ(offered(), (Ids{"org.example.Paint2", "org.example.Paint1", "org.example.Zed", "org.example.sketch"}));
+    tab.removeApplication("com.apple.finder");
+    EXPECT_EQ(offered(), (Ids{"com.apple.finder", "org.example.Paint2", "org.example.Paint1", "org.example.Zed",
+                             "org.example.sketch"}))
+        << "once removed, a listed application is offered again";
+    tab.addApplication("org.example.Zed");
+    EXPECT_EQ(offered(), (Ids{"com.apple.finder", "org.example.Paint2", "org.example.Paint1", "org.example.sketch"}));
+    platform::Workspace::shared().setWindowApplicationsProvider({});
 }
 
 // An entry's name with escaped tabs and line feeds ("\\t", "\\n" in Name=) is shown on one line in
