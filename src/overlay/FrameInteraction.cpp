@@ -196,15 +196,26 @@ void frameHandleAreas(const OverlayView& view, std::vector<Rect>& out) { frameHa
 void frameHandleAreas(const Rect& r, std::vector<Rect>& out) {
     if (!(r.size.width > 0) || !(r.size.height > 0)) return;
     const double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
+    // Areas hold their minimum edges and not their maximum ones; a grip's reach holds both its
+    // ends, and the side and bottom edges hold neither end of their span between the corners. So
+    // a closed end becomes the first number past it, and an open start the first one past it.
+    const auto past = [](double v) { return std::nextafter(v, INFINITY); };
+    const auto area = [&out](double x0, double x1, double y0, double y1) {
+        if (!(x1 > x0) || !(y1 > y0)) return;
+        Rect a{x0, y0, x1 - x0, y1 - y0};
+        // The size's rounding must not give the far end back.
+        while (a.maxX() < x1) a.size.width = std::nextafter(a.size.width, INFINITY);
+        while (a.maxY() < y1) a.size.height = std::nextafter(a.size.height, INFINITY);
+        out.push_back(a);
+    };
     // As frameZone reads them: the tab, the corners' squares, the left, right and bottom edges.
     out.push_back({r.midX() - 19, maxY - 2, 38, 13});
     for (const double x : {minX, maxX})
-        for (const double y : {minY, maxY}) out.push_back({x - kCornerReach, y - kCornerReach, 2 * kCornerReach, 2 * kCornerReach});
-    const double sideHeight = r.size.height - 2 * kCornerReach;
-    if (sideHeight > 0)
-        for (const double x : {minX, maxX}) out.push_back({x - kEdgeReach, minY + kCornerReach, 2 * kEdgeReach, sideHeight});
-    if (r.size.width > 2 * kCornerReach)
-        out.push_back({minX + kCornerReach, minY - kEdgeReach, r.size.width - 2 * kCornerReach, 2 * kEdgeReach});
+        for (const double y : {minY, maxY})
+            area(x - kCornerReach, past(x + kCornerReach), y - kCornerReach, past(y + kCornerReach));
+    for (const double x : {minX, maxX})
+        area(x - kEdgeReach, past(x + kEdgeReach), past(minY + kCornerReach), maxY - kCornerReach);
+    area(past(minX + kCornerReach), maxX - kCornerReach, minY - kEdgeReach, past(minY + kEdgeReach));
 }
 
 void updateFrameHover(OverlayView& view, Point screenPoint) {

@@ -77,6 +77,11 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     const QPoint corner(400, 350);
     ASSERT_TRUE(x().waitUntil([&] { return takenByOverlay(corner); }))
         << "the overlay does not take the mouse on the frame's corner";
+    // Exactly as far as a press finds the corner: 10 points off on both axes, and not 11.
+    for (const QPoint off : {QPoint(10, 10), QPoint(-10, -10), QPoint(10, -10), QPoint(-10, 10)})
+        EXPECT_TRUE(takenByOverlay(corner + off)) << "not taken " << off.x() << "," << off.y() << " off the corner";
+    for (const QPoint off : {QPoint(11, 0), QPoint(0, 11), QPoint(11, 11)})
+        EXPECT_FALSE(takenByOverlay(corner + off)) << "taken " << off.x() << "," << off.y() << " off the corner";
 
     // Beside the handles the program below gets the click.
     const QPoint beside(250, 250);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -47,13 +48,19 @@ TEST(FrameZone, HandleAreasCoverTheZones) {
         std::vector<Rect> areas;
         frameHandleAreas(r, areas);
         ASSERT_FALSE(areas.empty());
-        for (double x = r.minX() - 30.25; x < r.maxX() + 30; x += 0.5)
-            for (double y = r.minY() - 30.25; y < r.maxY() + 30; y += 0.5) {
-                const bool inZone = frameZone(r, {x, y}) != FrameZone::none;
-                bool inArea = false;
-                for (const Rect& a : areas) inArea = inArea || (x >= a.minX() && x < a.maxX() && y >= a.minY() && y < a.maxY());
-                ASSERT_EQ(inArea, inZone) << x << "," << y << " of a frame " << r.size.width << " x " << r.size.height;
-            }
+        // Whole and half points, where a pointer stands and the grips' reach ends (a corner's and an
+        // edge's far end is in, the tab's top and the side edges' ends are out), and quarter points
+        // between them.
+        for (const double offset : {0.0, 0.25})
+            for (double x = r.minX() - 30 - offset; x < r.maxX() + 30; x += 0.5)
+                for (double y = r.minY() - 30 - offset; y < r.maxY() + 30; y += 0.5) {
+                    const bool inZone = frameZone(r, {x, y}) != FrameZone::none;
+                    const bool inArea = std::any_of(areas.begin(), areas.end(), [&](const Rect& a) {
+                        return x >= a.minX() && x < a.maxX() && y >= a.minY() && y < a.maxY();
+                    });
+                    ASSERT_EQ(inArea, inZone) << x << "," << y << " of a frame " << r.size.width << " x "
+                                              << r.size.height;
+                }
     }
 }
 

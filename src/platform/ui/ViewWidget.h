@@ -38,6 +38,13 @@ void installCloseCommand();
 /// `limit`.
 bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t limit = SIZE_MAX);
 
+/// The pixels of a window (`scale` pixels a point, rows counted down from its top) under which the
+/// pointer stands inside `area` (window points, y up, `height` points high). The pointer over pixel
+/// (c, r) stands at (c / scale, height - r / scale): the area's minimum edges are in, its maximum
+/// edges out, as for every hit test of the views; an area that reaches the window's top edge takes
+/// its top row too (the pointer there stands on that edge). Empty when no pixel is.
+QRect pointerPixelsIn(double minX, double minY, double maxX, double maxY, double height, double scale);
+
 /// What putting pixels on a native window keeps from one put to the next: the window it was for,
 /// a graphics context of it, its depth and a buffer for the rows.
 struct NativePixelsPut {

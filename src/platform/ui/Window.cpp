@@ -1581,6 +1581,20 @@ void Window::layOutWithLargeCutsAway(const std::function<void()>& layOut) {
 }
 
 namespace detail {
+QRect pointerPixelsIn(double minX, double minY, double maxX, double maxY, double height, double scale) {
+  // Far beyond any window: kept to what an int holds.
+  const auto whole = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+  // Columns c with minX <= c / scale < maxX; rows r with minY <= height - r / scale < maxY.
+  const int left = whole(std::ceil(minX * scale)), right = whole(std::ceil(maxX * scale)) - 1;
+  int top = whole(std::floor((height - maxY) * scale)) + 1;
+  const int bottom = whole(std::floor((height - minY) * scale));
+  // The top row stands on the window's top edge, which no area holds: one that reaches the edge
+  // takes the row as well, so an area of the whole window takes all of it.
+  if (maxY >= height) top = std::min(top, 0);
+  if (right < left || bottom < top) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // Called by the screens (Screen.cpp) around the observers of a change.
 void screensWillChange() { Window::screensWillChange(); }
 void screensDidChange() { Window::screensDidChange(); }
@@ -1725,10 +1739,9 @@ QImage Window::mouseAreasMask() const {
   mask.fill(0);
   const double height = frame_.height();
   for (const Rect& r : mouseAreas_) {
-    // Window coordinates (y up) to the window's pixels (y down).
-    const QRect top(QPoint(int(std::floor(r.minX())), int(std::floor(height - r.maxY()))),
-                    QPoint(int(std::ceil(r.maxX())) - 1, int(std::ceil(height - r.minY())) - 1));
-    const QRect px = pixelsCovering(top, scale) & mask.rect();
+    // The pixels where the pointer stands in the area: the window takes a press exactly where the
+    // view's hit test of that point finds a handle.
+    const QRect px = detail::pointerPixelsIn(r.minX(), r.minY(), r.maxX(), r.maxY(), height, scale) & mask.rect();
     for (int y = px.top(); y <= px.bottom(); ++y) {
       uchar* bits = mask.scanLine(y);
       for (int x = px.left(); x <= px.right(); ++x) bits[x >> 3] |= uchar(1u << (x & 7));

@@ -679,6 +679,44 @@ TEST(ShapeLayers, DrawTheirPathOverTheHostAndIgnoreTheMouse) {
 
 // A window's cut goes to the X server as rectangles in bands (runs of a row, equal rows joined)
 // while they are few: the list must cover exactly the set pixels, and say when it is too long.
+// A see-through window takes the pointer on the pixels where the point it reports lies in one of
+// its mouse areas: over pixel (c, r) of a window h points high that is (c / scale, h - r / scale).
+TEST(MouseAreas, TakeThePointerWhereItsPointLiesInTheArea) {
+  struct Case {
+    const char* name;
+    double minX, minY, maxX, maxY, scale;
+    QRect pixels;
+  };
+  // A window 100 points high.
+  const Case cases[] = {
+      // Points 10 ... 29 across, 40 ... 59 up: rows 100 - 59 = 41 ... 100 - 40 = 60.
+      {"whole points", 10, 40, 30, 60, 1, QRect(QPoint(10, 41), QPoint(29, 60))},
+      {"a fraction past the far edges takes its whole point", 10, 40, 30.5, 60.5, 1, QRect(QPoint(10, 40), QPoint(30, 60))},
+      {"a fraction past the near edges leaves its whole point", 10.5, 40.5, 30, 60, 1, QRect(QPoint(11, 41), QPoint(29, 59))},
+      {"two pixels a point", 10, 40, 30, 60, 2, QRect(QPoint(20, 81), QPoint(59, 120))},
+      {"a point of a pixel", 10, 40, 11, 41, 1, QRect(QPoint(10, 60), QPoint(10, 60))},
+      {"no whole point inside", 10.2, 40.2, 10.8, 40.8, 1, QRect()},
+  };
+  // The whole window takes every pixel: the top row's point, on the window's top edge, as well.
+  EXPECT_EQ(detail::pointerPixelsIn(0, 0, 200, 100, 100, 1) & QRect(0, 0, 200, 100), QRect(0, 0, 200, 100));
+  EXPECT_EQ(detail::pointerPixelsIn(0, 0, 200, 100, 100, 2) & QRect(0, 0, 400, 200), QRect(0, 0, 400, 200));
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::pointerPixelsIn(c.minX, c.minY, c.maxX, c.maxY, 100, c.scale), c.pixels) << c.name;
+    // Every pixel given holds its point in the area, and its neighbours outside do not.
+    const QRect px = c.pixels;
+    if (px.isEmpty()) continue;
+    const auto inArea = [&](int col, int row) {
+      const double x = col / c.scale, y = 100 - row / c.scale;
+      return x >= c.minX && x < c.maxX && y >= c.minY && y < c.maxY;
+    };
+    EXPECT_TRUE(inArea(px.left(), px.top()) && inArea(px.right(), px.bottom())) << c.name;
+    EXPECT_FALSE(inArea(px.left() - 1, px.top()) || inArea(px.right() + 1, px.top())) << c.name;
+    EXPECT_FALSE(inArea(px.left(), px.top() - 1) || inArea(px.left(), px.bottom() + 1)) << c.name;
+  }
+  // A frame far off the window is kept to what the pixel numbers hold.
+  EXPECT_TRUE((detail::pointerPixelsIn(-1e300, -1e300, -1e299, -1e299, 100, 1) & QRect(0, 0, 100, 100)).isEmpty());
+}
+
 TEST(MaskRectangles, CoverTheSetPixelsInBandsAndRefuseMoreThanTheLimit) {
   auto maskOf = [](std::initializer_list<const char*> rows) {
     const int w = int(std::strlen(*rows.begin()));
