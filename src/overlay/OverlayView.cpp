@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "overlay/GuideTools.h"
+#include "platform/Log.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
@@ -530,9 +531,15 @@ bool OverlayView::startStampInjection(Point clickLocation) {
 
 bool OverlayView::startSessionReplay() {
     auto& engine = recordingEngine();
-    if (!engine.replaySession) return false;
+    if (!engine.replaySession || !eventTap) return false;
+    // A recording from elsewhere may hold strokes without samples (the recorder writes none): the
+    // steps skip them, and the strokes that have samples play where they were drawn.
     const auto& strokes = engine.replaySession->strokes;
-    if (strokes.empty() || strokes.front().samples.empty() || !eventTap) return false;
+    if (std::ranges::all_of(strokes, [](const RecordedStroke& stroke) { return stroke.samples.empty(); })) {
+        platform::Log::notice("[Recording] \"" + engine.replaySession->name +
+                              "\" hat keine Stiftprobe, nichts abzuspielen");
+        return false;
+    }
     return startInjection({0, 0});
 }
 

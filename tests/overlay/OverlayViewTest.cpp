@@ -11,6 +11,7 @@
 #include "overlay/IndicatorLines.h"
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
+#include "platform/Log.h"
 #include "platform/ManualClock.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/SimulatedInputBackend.h"
@@ -286,6 +287,30 @@ TEST_F(OverlayViewTest, AnEmptyStrokeIsSkippedAfterOneStep) {
     ASSERT_EQ(events.size(), 4u);
     EXPECT_NEAR(events[2].millis, 4 + 4, 1e-6);  // the empty stroke costs one 4 ms step
     EXPECT_EQ(events[2].at, Point(2, 2));
+}
+
+// A recording from elsewhere may begin with a stroke without samples (the recorder writes none):
+// the replay plays the strokes that have them; a recording without a single sample is refused,
+// and says so.
+TEST_F(OverlayViewTest, AReplayWhoseFirstStrokeIsEmptyPlaysTheRest) {
+    recorder.replay(sessionOf({strokeOf({}), strokeOf({sampleAt(20, 30, 0), sampleAt(25, 30, 10)}, 40)}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.1);
+    const auto events = posted();
+    const std::vector<EventType> types{EventType::LeftMouseDown, EventType::LeftMouseDragged, EventType::LeftMouseUp};
+    ASSERT_EQ(events.size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(events[i].type, types[i]) << i;
+    EXPECT_EQ(events[0].at, Point(20, 30));
+    EXPECT_EQ(events[2].at, Point(25, 30));
+    EXPECT_FALSE(view->stampInjecting);
+
+    platform::LogCapture log;
+    recorder.replay(sessionOf({strokeOf({}), strokeOf({})}));
+    EXPECT_FALSE(view->startSessionReplay());
+    EXPECT_FALSE(view->stampInjecting);
+    EXPECT_TRUE(log.contains("keine Stiftprobe"));
+    runFor(0.05);
+    EXPECT_EQ(posted().size(), types.size());  // nothing more
 }
 
 // The older model's two followers, stepped by hand: the spring pulls its point by a constant force
