@@ -261,6 +261,30 @@ TEST_F(OverlayViewTest, ASampleThatIsNoNumberIsSkippedAndTheStrokeClosesWhereItW
     }
 }
 
+// The application gets whole press-drag-release runs also where a stroke's first or last sample
+// cannot be posted: the press comes with the first sample that can be, the release where the
+// stroke was last posted.
+TEST_F(OverlayViewTest, AStrokeWhoseEndsCannotBePostedStillPressesAndReleases) {
+    const double nan = std::nan("");
+    recorder.replay(sessionOf({strokeOf({sampleAt(nan, 10, 0), sampleAt(20, 20, 5), sampleAt(30, 30, 5)}),
+                               strokeOf({sampleAt(40, 40, 0), sampleAt(50, 50, 5), sampleAt(nan, nan, 5)}, 10),
+                               strokeOf({sampleAt(nan, 1, 0)}, 10)}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.2);
+    EXPECT_FALSE(view->stampInjecting);
+    const auto events = posted();
+    const std::vector<std::pair<EventType, Point>> expected{
+        {EventType::LeftMouseDown, {20, 20}}, {EventType::LeftMouseDragged, {30, 30}},
+        {EventType::LeftMouseUp, {30, 30}},   {EventType::LeftMouseDown, {40, 40}},
+        {EventType::LeftMouseDragged, {50, 50}}, {EventType::LeftMouseUp, {50, 50}},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, expected[i].first) << i;
+        EXPECT_EQ(events[i].at, expected[i].second) << i;
+    }
+}
+
 // After the last stroke of a stamp that is still armed the overlay is redrawn, so that the
 // preview follows the pointer again; after a replay nothing is drawn for it.
 TEST_F(OverlayViewTest, TheEndOfAStampRedrawsTheOverlayTheEndOfAReplayDoesNot) {
