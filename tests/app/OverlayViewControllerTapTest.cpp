@@ -135,6 +135,23 @@ TEST_F(OverlayTapTest, TheEraserGateRunsFirstAndFollowsThePenEnd) {
     EXPECT_EQ(controller->proximityType, OverlayViewController::PenProximityType::Pen);
 }
 
+// A replay asked for right after the start, before the pen sent anything through the tap, plays:
+// the overlay posts through the tap from its creation on.
+TEST_F(OverlayTapTest, AReplayBeforeAnyPenEventPlays) {
+    RecordedStroke stroke;
+    for (int i = 0; i < 3; ++i) stroke.samples.push_back({400.0 + 5 * i, 300, 400.0 + 5 * i, 300, 0.5, 0, 0, i ? 5.0 : 0.0});
+    RecordedSession session;
+    session.strokes = {stroke};
+    recorder.replay(session);
+    ASSERT_TRUE(view().startSessionReplay());
+    clock.advance(1.0);
+    const auto received = pointerEvents();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received.front().type(), EventType::LeftMouseDown);
+    EXPECT_EQ(received.back().type(), EventType::LeftMouseUp);
+    EXPECT_EQ(received.back().location(), Point(410, 300));
+}
+
 TEST_F(OverlayTapTest, ADisabledTapIsEnabledAgainByItsNotice) {
     auto& tap = *controller->eventTap;
     // The notice as the system sends it: the type argument says so, whatever the event holds.
