@@ -435,6 +435,8 @@ void pushSettings(OverlayViewController& controller, const SettingsStore& settin
     }
     view.rulerMagnetValue = settings.rulersMagnetSlider();
     view.perspectiveMagnetValue = settings.perspectiveMagnetSlider();
+    // "Deactivate on Eraser" as the preferences saved it: the tap's eraser gate follows at once.
+    controller.ignoreOnEraser = settings.deactivateOnEraser();
 
     auto state = OverlayViewDisplayState::None;
     if (settings.powerEnabled()) {

@@ -426,6 +426,24 @@ TEST_F(OverlayTapTest, TheWindowTakesTheStoredIndicatorColourAndEraserSetting) {
     EXPECT_TRUE(controller->ignoreOnEraser);
 }
 
+// "Deactivate on Eraser" ticked or cleared in the preferences reaches the tap with the save, not
+// only at the next start: the eraser's stroke then passes as it is, or is filtered again.
+TEST_F(OverlayTapTest, DeactivateOnEraserFollowsTheSavedSetting) {
+    Event eraser = proximity(3);
+    Event down = pointer(EventType::LeftMouseDown);
+    for (const bool on : {true, false}) {
+        settings->setDeactivateOnEraser(on);
+        coordinator->applySettings();
+        EXPECT_EQ(controller->ignoreOnEraser, on);
+        view().lastUserMouseDownEvent.reset();
+        call(eraser);
+        EXPECT_EQ(call(down), &down);
+        EXPECT_EQ(view().lastUserMouseDownEvent.has_value(), !on) << (on ? "passed as it is" : "filtered");
+        Event up = pointer(EventType::LeftMouseUp);
+        call(up);
+    }
+}
+
 class OverlayAccessibilityTest : public test::OverlayControllerFixture {
 protected:
     void SetUp() override { system.setTapsPermitted(false); }
