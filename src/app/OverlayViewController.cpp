@@ -213,6 +213,9 @@ bool OverlayViewController::createEventTap() {
     events_->addGlobalMonitor(platform::eventMaskBit(platform::EventType::LeftMouseDown), [weak](const Event& event) {
         if (auto self = weak.lock()) self->handleObservedPress(event);
     });
+    // The overlay posts replays and stamps through the tap: known from its creation on, a replay
+    // asked for before the pen has sent anything plays too.
+    overlayView().eventTap = tap->proxy();
     eventTap = std::move(tap);
     return true;
 }
@@ -432,6 +435,8 @@ void pushSettings(OverlayViewController& controller, const SettingsStore& settin
     }
     view.rulerMagnetValue = settings.rulersMagnetSlider();
     view.perspectiveMagnetValue = settings.perspectiveMagnetSlider();
+    // "Deactivate on Eraser" as the preferences saved it: the tap's eraser gate follows at once.
+    controller.ignoreOnEraser = settings.deactivateOnEraser();
 
     auto state = OverlayViewDisplayState::None;
     if (settings.powerEnabled()) {

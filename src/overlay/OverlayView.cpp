@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "overlay/GuideTools.h"
+#include "platform/Log.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
@@ -530,9 +531,15 @@ bool OverlayView::startStampInjection(Point clickLocation) {
 
 bool OverlayView::startSessionReplay() {
     auto& engine = recordingEngine();
-    if (!engine.replaySession) return false;
+    if (!engine.replaySession || !eventTap) return false;
+    // A recording from elsewhere may hold strokes without samples (the recorder writes none): the
+    // steps skip them, and the strokes that have samples play where they were drawn.
     const auto& strokes = engine.replaySession->strokes;
-    if (strokes.empty() || strokes.front().samples.empty() || !eventTap) return false;
+    if (std::ranges::all_of(strokes, [](const RecordedStroke& stroke) { return stroke.samples.empty(); })) {
+        platform::Log::notice("[Recording] \"" + engine.replaySession->name +
+                              "\" hat keine Stiftprobe, nichts abzuspielen");
+        return false;
+    }
     return startInjection({0, 0});
 }
 
@@ -575,13 +582,16 @@ void OverlayView::injectTick() {
     }
     const std::size_t k = injectSampleIndex;
     if (k >= stroke.samples.size()) return finish();
-    postInjectedSample(stroke.samples[k], k == 0 ? InjectPhase::down : InjectPhase::drag);
-    if (k == 0) injectStrokeOpen = true;
+    // The press comes with the first sample that can be posted, so that the application never
+    // gets a drag or a release without one.
+    if (postInjectedSample(stroke.samples[k], injectStrokeOpen ? InjectPhase::drag : InjectPhase::down))
+        injectStrokeOpen = true;
     if (k + 1 < stroke.samples.size()) {
         injectSampleIndex = k + 1;
         return scheduleInjectTick(stroke.samples[k + 1].dtMillis);
     }
-    postInjectedSample(stroke.samples[k], InjectPhase::up);
+    // Released at the last sample, or where the stroke was last posted when that cannot be.
+    if (injectStrokeOpen && !postInjectedSample(stroke.samples[k], InjectPhase::up)) releaseInjectedStroke();
     injectStrokeOpen = false;
     ++injectStrokeIndex;
     injectSampleIndex = 0;
@@ -611,16 +621,16 @@ Point OverlayView::clampToDisplays(Point p) {
     return best.value_or(p);
 }
 
-void OverlayView::postInjectedSample(const RecordedSample& sample, InjectPhase phase) {
+bool OverlayView::postInjectedSample(const RecordedSample& sample, InjectPhase phase) {
     const Point p{sample.filteredX + injectOffset.x, sample.filteredY + injectOffset.y};
-    if (!isFinitePoint(p)) return;
+    if (!isFinitePoint(p)) return false;
     const Point q = clampToDisplays(p);
     injectLastPos = q;
     const EventType type = phase == InjectPhase::down   ? EventType::LeftMouseDown
                            : phase == InjectPhase::drag ? EventType::LeftMouseDragged
                                                         : EventType::LeftMouseUp;
     auto event = Event::mouseEvent(type, q, platform::MouseButton::Left);
-    if (!event || !eventTap) return;
+    if (!event || !eventTap) return false;
     event->setIntegerValue(EventField::MouseSubtype, injectSubtype);
     event->setIntegerValue(EventField::TabletDeviceID, lastRealTabletDeviceID);
     const double pressure = std::min(1.0, sample.pressure > 0 ? sample.pressure : 0.0);
@@ -629,16 +639,21 @@ void OverlayView::postInjectedSample(const RecordedSample& sample, InjectPhase p
     event->setDoubleValue(EventField::TabletTiltX, std::clamp(sample.tiltX, -1.0, 1.0));
     event->setDoubleValue(EventField::TabletTiltY, std::clamp(sample.tiltY, -1.0, 1.0));
     eventTap->post(*event);
+    return true;
+}
+
+void OverlayView::releaseInjectedStroke() {
+    if (auto up = Event::mouseEvent(EventType::LeftMouseUp, injectLastPos, platform::MouseButton::Left)) {
+        up->setIntegerValue(EventField::MouseSubtype, injectSubtype);
+        if (eventTap) eventTap->post(*up);
+    }
 }
 
 void OverlayView::stopInjection() {
     if (stampInjectTimer) stampInjectTimer->invalidate();
     stampInjectTimer.reset();
     if (injectStrokeOpen) {
-        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, injectLastPos, platform::MouseButton::Left)) {
-            up->setIntegerValue(EventField::MouseSubtype, injectSubtype);
-            if (eventTap) eventTap->post(*up);
-        }
+        releaseInjectedStroke();
         injectStrokeOpen = false;
     }
     stampInjecting = false;

@@ -266,7 +266,9 @@ public:
     void stopInjection();
     void scheduleInjectTick(double afterMillis);
     void injectTick();
-    void postInjectedSample(const RecordedSample& sample, InjectPhase phase);
+    // Posts the sample as the phase's event; false when it was not posted (a position that is no
+    // number, no tap proxy).
+    bool postInjectedSample(const RecordedSample& sample, InjectPhase phase);
     // The point an injected position is posted at: kept on the union of the displays (global
     // display coordinates; each display's last pixel row and column are its edge).
     static platform::Point clampToDisplays(platform::Point p);
@@ -343,6 +345,8 @@ public:
 
 private:
     bool startInjection(platform::Point offset);
+    // Posts the release of the injected press at the place last posted.
+    void releaseInjectedStroke();
     // The areas whose drawing changed (null: none) in the guides' view and in this one.
     struct ChangedAreas {
         platform::Rect guides = platform::Rect::null();

@@ -135,6 +135,23 @@ TEST_F(OverlayTapTest, TheEraserGateRunsFirstAndFollowsThePenEnd) {
     EXPECT_EQ(controller->proximityType, OverlayViewController::PenProximityType::Pen);
 }
 
+// A replay asked for right after the start, before the pen sent anything through the tap, plays:
+// the overlay posts through the tap from its creation on.
+TEST_F(OverlayTapTest, AReplayBeforeAnyPenEventPlays) {
+    RecordedStroke stroke;
+    for (int i = 0; i < 3; ++i) stroke.samples.push_back({400.0 + 5 * i, 300, 400.0 + 5 * i, 300, 0.5, 0, 0, i ? 5.0 : 0.0});
+    RecordedSession session;
+    session.strokes = {stroke};
+    recorder.replay(session);
+    ASSERT_TRUE(view().startSessionReplay());
+    clock.advance(1.0);
+    const auto received = pointerEvents();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received.front().type(), EventType::LeftMouseDown);
+    EXPECT_EQ(received.back().type(), EventType::LeftMouseUp);
+    EXPECT_EQ(received.back().location(), Point(410, 300));
+}
+
 TEST_F(OverlayTapTest, ADisabledTapIsEnabledAgainByItsNotice) {
     auto& tap = *controller->eventTap;
     // The notice as the system sends it: the type argument says so, whatever the event holds.
@@ -407,6 +424,24 @@ TEST_F(OverlayTapTest, TheWindowTakesTheStoredIndicatorColourAndEraserSetting) {
     EXPECT_EQ(colour.alphaComponent(), 0.7);
     EXPECT_NEAR(view().indicatorFillColor.alphaComponent(), 0.14, 1e-12);
     EXPECT_TRUE(controller->ignoreOnEraser);
+}
+
+// "Deactivate on Eraser" ticked or cleared in the preferences reaches the tap with the save, not
+// only at the next start: the eraser's stroke then passes as it is, or is filtered again.
+TEST_F(OverlayTapTest, DeactivateOnEraserFollowsTheSavedSetting) {
+    Event eraser = proximity(3);
+    Event down = pointer(EventType::LeftMouseDown);
+    for (const bool on : {true, false}) {
+        settings->setDeactivateOnEraser(on);
+        coordinator->applySettings();
+        EXPECT_EQ(controller->ignoreOnEraser, on);
+        view().lastUserMouseDownEvent.reset();
+        call(eraser);
+        EXPECT_EQ(call(down), &down);
+        EXPECT_EQ(view().lastUserMouseDownEvent.has_value(), !on) << (on ? "passed as it is" : "filtered");
+        Event up = pointer(EventType::LeftMouseUp);
+        call(up);
+    }
 }
 
 class OverlayAccessibilityTest : public test::OverlayControllerFixture {

@@ -576,8 +576,8 @@ TEST_F(StrokeCutOffTest, AReplayStartedDuringAStrokeNeverGivesASecondPress) {
 }
 
 // A replay and the pen in every order - the pen's stroke inside the replay, pressed during it and
-// lifted after it, around its start, before and after it - with the power on, the power off and the
-// pen suspended for the application: the application gets whole press-drag-release sequences that
+// lifted after it, around its start, before and after it - with the power on, the power off, the
+// pen suspended for the application and the eraser passed on unfiltered: the application gets whole press-drag-release sequences that
 // never overlap, the replay's stroke whole, and the pen's press only when it came before the replay.
 TEST_F(StrokeCutOffTest, AReplayAndThePenGiveWholeSequencesInEveryOrder) {
     constexpr int kReplaySamples = 20;  // 5 ms apart, as the pen's reports
@@ -600,11 +600,13 @@ TEST_F(StrokeCutOffTest, AReplayAndThePenGiveWholeSequencesInEveryOrder) {
     struct Mode {
         const char* name;
         std::function<void(OverlayViewController&)> set;
+        bool eraser = false;  // the pen's eraser end draws
     };
     const Mode modes[] = {
         {"power on", [](OverlayViewController&) {}},
         {"power off", [](OverlayViewController& c) { c.gateFlags().setTapEnabled(false); }},
         {"pen suspended for the application", [](OverlayViewController& c) { c.gateFlags().setAppSuspended(true); }},
+        {"eraser with Deactivate on Eraser", [](OverlayViewController& c) { c.ignoreOnEraser = true; }, true},
     };
     const Point penAt{900, 500};
     const auto pressesAt = [](const std::vector<Event>& events, double minX, double maxX, double y) {
@@ -639,13 +641,17 @@ TEST_F(StrokeCutOffTest, AReplayAndThePenGiveWholeSequencesInEveryOrder) {
                 for (int i = 0; i < -order.replayAt; ++i) clock.advance(kReportInterval);
             }
             auto& driver = sim->driver();
-            driver.setSource(std::make_unique<ScriptedPenSource>(
-                ScriptedPenSource::stroke(penAt, penAt + Point(100, 40), order.penSamples)));
+            auto penStroke = ScriptedPenSource::stroke(penAt, penAt + Point(100, 40), order.penSamples);
+            for (auto& sample : penStroke) sample.eraser = mode.eraser;
+            driver.setSource(std::make_unique<ScriptedPenSource>(std::move(penStroke)));
             for (int i = 0; driver.step(); ++i) {
                 clock.advance(kReportInterval);
                 if (!started && i + 1 == order.replayAt) startReplay();
             }
             if (!started) startReplay();
+            if (mode.eraser) {
+                EXPECT_EQ(controller->proximityType, OverlayViewController::PenProximityType::Eraser);
+            }
             clock.advance(2.0);
             EXPECT_FALSE(view.stampInjecting);
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -52,8 +53,10 @@ bool blue(const QColor& c) { return c.blue() > 180 && c.red() < 90; }
 
 class RecordingOnDesktop : public DesktopTest {
 protected:
-    NibwiseProcess& start() {
+    // `beforeProgram` runs on the desktop before the program starts.
+    NibwiseProcess& start(const std::function<void()>& beforeProgram = {}) {
         startDesktop();
+        if (beforeProgram) beforeProgram();
         canvas_ = &startOtherProgram("Canvas", kCanvasColour, QRect(100, 100, 700, 500));
         trigger_ = (session().folder() / "pen-stroke").string();
         NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
@@ -82,8 +85,8 @@ protected:
         return x().waitUntil([&] { return std::filesystem::exists(trigger_ + ".done"); }, 10s);
     }
     // Starts the program and waits until its panel shows, still; that screen is kept in `shown`.
-    void startWithThePanel(QImage* shown = nullptr) {
-        auto& nw = start();
+    void startWithThePanel(QImage* shown = nullptr, const std::function<void()>& beforeProgram = {}) {
+        auto& nw = start(beforeProgram);
         const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
         ASSERT_TRUE(panel) << nw.log();
         panel_ = *panel;
@@ -302,6 +305,32 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
+}
+
+// A session recording from elsewhere whose first stroke has no samples (the recorder writes none):
+// Replay plays the stroke that has them, where it was drawn.
+TEST_F(RecordingOnDesktop, ASessionWhoseFirstStrokeHasNoSamplesIsReplayed) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel(nullptr, [&] {
+        const auto file = folder() / "session_2026-12-17_00-00-00.nwrec";
+        writeRecording(file, RecordMode::session, "2026-12-17T00:00:00Z");
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto session = RecordedSession::decodeFileText(text);
+        ASSERT_TRUE(session);
+        session->strokes.insert(session->strokes.begin(), RecordedStroke{});
+        std::ofstream(file, std::ios::trunc) << session->encodeFileText();
+    }));
+    auto& nw = nibwise();
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(at() + kStampButton);  // reads "Replay": the newest recording is a session
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(nw.quit());
+    const std::string log = nw.log();
+    const auto end = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(end, std::string::npos) << log;
+    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    // The recording's ten samples: a press, nine drags and a release.
+    EXPECT_EQ(delivered, 11) << log;
 }
 
 // A row's trash that cannot delete its recording (its file made immutable, which holds against

@@ -11,6 +11,7 @@
 #include "overlay/IndicatorLines.h"
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
+#include "platform/Log.h"
 #include "platform/ManualClock.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/SimulatedInputBackend.h"
@@ -260,6 +261,30 @@ TEST_F(OverlayViewTest, ASampleThatIsNoNumberIsSkippedAndTheStrokeClosesWhereItW
     }
 }
 
+// The application gets whole press-drag-release runs also where a stroke's first or last sample
+// cannot be posted: the press comes with the first sample that can be, the release where the
+// stroke was last posted.
+TEST_F(OverlayViewTest, AStrokeWhoseEndsCannotBePostedStillPressesAndReleases) {
+    const double nan = std::nan("");
+    recorder.replay(sessionOf({strokeOf({sampleAt(nan, 10, 0), sampleAt(20, 20, 5), sampleAt(30, 30, 5)}),
+                               strokeOf({sampleAt(40, 40, 0), sampleAt(50, 50, 5), sampleAt(nan, nan, 5)}, 10),
+                               strokeOf({sampleAt(nan, 1, 0)}, 10)}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.2);
+    EXPECT_FALSE(view->stampInjecting);
+    const auto events = posted();
+    const std::vector<std::pair<EventType, Point>> expected{
+        {EventType::LeftMouseDown, {20, 20}}, {EventType::LeftMouseDragged, {30, 30}},
+        {EventType::LeftMouseUp, {30, 30}},   {EventType::LeftMouseDown, {40, 40}},
+        {EventType::LeftMouseDragged, {50, 50}}, {EventType::LeftMouseUp, {50, 50}},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, expected[i].first) << i;
+        EXPECT_EQ(events[i].at, expected[i].second) << i;
+    }
+}
+
 // After the last stroke of a stamp that is still armed the overlay is redrawn, so that the
 // preview follows the pointer again; after a replay nothing is drawn for it.
 TEST_F(OverlayViewTest, TheEndOfAStampRedrawsTheOverlayTheEndOfAReplayDoesNot) {
@@ -286,6 +311,30 @@ TEST_F(OverlayViewTest, AnEmptyStrokeIsSkippedAfterOneStep) {
     ASSERT_EQ(events.size(), 4u);
     EXPECT_NEAR(events[2].millis, 4 + 4, 1e-6);  // the empty stroke costs one 4 ms step
     EXPECT_EQ(events[2].at, Point(2, 2));
+}
+
+// A recording from elsewhere may begin with a stroke without samples (the recorder writes none):
+// the replay plays the strokes that have them; a recording without a single sample is refused,
+// and says so.
+TEST_F(OverlayViewTest, AReplayWhoseFirstStrokeIsEmptyPlaysTheRest) {
+    recorder.replay(sessionOf({strokeOf({}), strokeOf({sampleAt(20, 30, 0), sampleAt(25, 30, 10)}, 40)}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.1);
+    const auto events = posted();
+    const std::vector<EventType> types{EventType::LeftMouseDown, EventType::LeftMouseDragged, EventType::LeftMouseUp};
+    ASSERT_EQ(events.size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(events[i].type, types[i]) << i;
+    EXPECT_EQ(events[0].at, Point(20, 30));
+    EXPECT_EQ(events[2].at, Point(25, 30));
+    EXPECT_FALSE(view->stampInjecting);
+
+    platform::LogCapture log;
+    recorder.replay(sessionOf({strokeOf({}), strokeOf({})}));
+    EXPECT_FALSE(view->startSessionReplay());
+    EXPECT_FALSE(view->stampInjecting);
+    EXPECT_TRUE(log.contains("keine Stiftprobe"));
+    runFor(0.05);
+    EXPECT_EQ(posted().size(), types.size());  // nothing more
 }
 
 // The older model's two followers, stepped by hand: the spring pulls its point by a constant force

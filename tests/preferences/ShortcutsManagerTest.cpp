@@ -323,7 +323,8 @@ TEST_F(ShortcutsManagerTest, ReplayAndStampShortcutsArmAndDisarm) {
     fire(name::replaySession);  // no session recording yet
     EXPECT_FALSE(recorder.replaySession);
     RecordingEngine::writeSession(recording(RecordMode::session));
-    fire(name::replaySession);  // the overlay has no way to post yet: nothing stays held
+    view().eventTap.reset();
+    fire(name::replaySession);  // the overlay has no way to post: nothing stays held
     EXPECT_FALSE(view().stampInjecting);
     EXPECT_FALSE(recorder.replaySession);
     ASSERT_TRUE(controller->eventTap);
