@@ -1404,6 +1404,22 @@ protected:
         return std::nullopt;
     }
 
+    // Whether another client holds the pointer or the keyboard (a click that never arrived went
+    // to it), for the reader: the test's own grab is refused then.
+    std::string grabs() {
+        Display* d = x().display();
+        const int pointer = XGrabPointer(d, x().root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (pointer == GrabSuccess) XUngrabPointer(d, CurrentTime);
+        const int keyboard = XGrabKeyboard(d, x().root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (keyboard == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+        x().sync();
+        const auto said = [](int status) {
+            return status == GrabSuccess ? "free" : status == AlreadyGrabbed ? "grabbed by another client"
+                                                  : status == GrabFrozen     ? "frozen by another client's grab"
+                                                                             : "not grabbable";
+        };
+        return std::string("the pointer ") + said(pointer) + ", the keyboard " + said(keyboard);
+    }
     // What has the keyboard, for a failure's reader: a window of the program's (its role), the
     // other program or another window.
     std::string keyboardHolder() {
@@ -1469,7 +1485,7 @@ protected:
         else
             fail(std::string("the other program got no keys after a click on it (") +
                  (clickArrived() ? "the click arrived" : "the click never arrived") + ", the keyboard with " +
-                 keyboardHolder() + "; the walk was in " + w->role + ")");
+                 keyboardHolder() + "; the walk was in " + w->role + "; " + grabs() + ")");
     }
     void actOnPurpose(const GuideKind& kind) {
         const int roll = uniform(0, 99);
