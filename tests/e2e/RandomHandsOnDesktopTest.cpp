@@ -1354,8 +1354,10 @@ protected:
                 const QPoint spot = somewhereIn(piece.adjusted(margin, margin, -margin, -margin));
                 XWindowId under = x().windowUnderPoint(spot);
                 // The program's overlay follows the pointer to its screen: asked again once the
-                // program has seen the pointer there.
+                // program has seen the pointer there and had time to move it.
                 if (x().isInside(under, other)) {
+                    settle();
+                    std::this_thread::sleep_for(300ms);
                     settle();
                     under = x().windowUnderPoint(spot);
                 }
@@ -1373,13 +1375,14 @@ protected:
             }
             if (info->geometry.intersected(screen.boundingRect()).isEmpty())
                 coveredBy = "none: it lies off the screen at " + at(info->geometry.topLeft());
-            // An armed stamp's overlay takes every press on the screen the pointer is on, wherever
-            // the other program's window goes.
+            // The overlay takes every press on the screen the pointer is on while a point or a
+            // frame waits to be placed or a stamp is armed, and follows the pointer to another
+            // screen: wherever the other program's window went, the overlay would take the click.
             for (const XWindowId w : covers)
                 for (const auto& mine : ours)
                     if (mine.topLevel == w && isOverlay(mine) &&
-                        x().shape(w, XClient::ShapeKind::input) == QRegion(mine.geometry)) {
-                        note("no place of the other program: the overlay takes every press on its screen (" + coveredBy + ")");
+                        ((QRegion(info->geometry) & screen) - x().shape(w, XClient::ShapeKind::input)).isEmpty()) {
+                        note("no place of the other program: the overlay takes every press over it (" + coveredBy + ")");
                         return std::nullopt;
                     }
             if (attempt > 0) {
