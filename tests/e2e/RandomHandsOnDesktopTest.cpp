@@ -13,11 +13,12 @@
 // while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text, the
 // wheel), walks by Tab and Shift+Tab in the panel and the preferences with the arrow, Page, Home,
 // End, Space, Return and Escape keys after (and then a click on another program, which must get the
-// keys typed next), the panel docked to either edge of either monitor, undocked, collapsed and the hiding
-// cycle. The desktop changes under the program too: the screen's mode (a portrait one standing in
-// for a rotation, which Xvfb lacks), the screen split into two monitors and joined again, the
-// keyboard layout (us, de, fr, us dvorak), the compositing manager started and stopped, the window
-// manager replaced by a new one, the wallpaper.
+// keys typed next; its window is brought back to its desktop or moved into sight where needed), the
+// panel docked to either edge of either monitor, undocked, collapsed and the hiding cycle. The desktop
+// changes under the program too: the screen's mode (a portrait one standing in for a rotation, which
+// Xvfb lacks), the screen split into two monitors and joined again, the keyboard layout (us, de, fr, us
+// dvorak), the compositing manager started and stopped, the window manager replaced by a new one, the
+// wallpaper.
 //
 // After every action the program must still run and answer a ping within 5 s, the X server must
 // have answered another client within a second of its own processor time all along (a loaded
