@@ -13,11 +13,12 @@
 // while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text, the
 // wheel), walks by Tab and Shift+Tab in the panel and the preferences with the arrow, Page, Home,
 // End, Space, Return and Escape keys after (and then a click on another program, which must get the
-// keys typed next), the panel docked to either edge of either monitor, undocked, collapsed and the hiding
-// cycle. The desktop changes under the program too: the screen's mode (a portrait one standing in
-// for a rotation, which Xvfb lacks), the screen split into two monitors and joined again, the
-// keyboard layout (us, de, fr, us dvorak), the compositing manager started and stopped, the window
-// manager replaced by a new one, the wallpaper.
+// keys typed next; its window is brought back to its desktop or moved into sight where needed), the
+// panel docked to either edge of either monitor, undocked, collapsed and the hiding cycle. The desktop
+// changes under the program too: the screen's mode (a portrait one standing in for a rotation, which
+// Xvfb lacks), the screen split into two monitors and joined again, the keyboard layout (us, de, fr, us
+// dvorak), the compositing manager started and stopped, the window manager replaced by a new one, the
+// wallpaper.
 //
 // After every action the program must still run and answer a ping within 5 s, the X server must
 // have answered another client within a second of its own processor time all along (a loaded
@@ -471,6 +472,8 @@ protected:
     }
     QPoint somewhereIn(const QRect& r) {
         const QRect on = r.intersected(QRect(QPoint(0, 0), x().screenSize()));
+        if (on.isEmpty()) return QPoint(std::clamp(r.center().x(), 0, x().screenSize().width() - 1),
+                                        std::clamp(r.center().y(), 0, x().screenSize().height() - 1));
         return QPoint(uniform(on.left(), on.right()), uniform(on.top(), on.bottom()));
     }
     // Whether a press at `at` reaches one of the program's windows (not a frame's title bar,
@@ -1228,6 +1231,199 @@ protected:
         }
         return menus;
     }
+    // ---- A place of the other program a hand can click ----------------------------------------
+
+    // The window just below the root that holds `window` (its frame under a window manager).
+    XWindowId topLevelOf(XWindowId window) {
+        for (int guard = 0; guard < 64 && window; ++guard) {
+            const XWindowId parent = x().parentOf(window);
+            if (!parent || parent == x().root()) return window;
+            window = parent;
+        }
+        return 0;
+    }
+    // Whose a top-level window is, for the reader: the program's (its role), the other program's,
+    // or a stranger's (its class, title and place).
+    std::string whose(XWindowId top, const std::vector<XWindowInfo>& ours) {
+        for (const auto& w : ours)
+            if (w.topLevel == top)
+                return "the program's " + (w.role.empty() ? std::string("unnamed window") : w.role) +
+                       (isOverlay(w) ? " (the overlay)" : "") + " at " + at(w.geometry.topLeft());
+        if (other_->window() && x().isInside(other_->window(), top)) return "the other program";
+        const auto i = x().info(top);
+        if (!i) return "window " + std::to_string(top) + " (gone)";
+        return "window " + std::to_string(top) + " class \"" + i->wmClass + "\" title \"" + i->title + "\"" +
+               (i->overrideRedirect ? " override-redirect" : "") + " at " + at(i->geometry.topLeft()) + " " +
+               std::to_string(i->geometry.width()) + "x" + std::to_string(i->geometry.height());
+    }
+    // The part of `area` where a press reaches what lies under the windows stacked above the
+    // top-level window `below`: `area` less the input shapes (where they take the pointer) of the
+    // viewable windows above it in the X server's stacking, which go into `covers`.
+    QRegion uncoveredAbove(XWindowId below, QRegion area, std::vector<XWindowId>& covers) {
+        const auto order = x().stackingBottomToTop();
+        auto above = std::find(order.begin(), order.end(), below);
+        if (above == order.end()) return {};
+        for (++above; above != order.end() && !area.isEmpty(); ++above) {
+            if (!x().isViewable(*above)) continue;
+            const QRegion taken = x().shape(*above, XClient::ShapeKind::input) & area;
+            if (taken.isEmpty()) continue;
+            area -= taken;
+            covers.push_back(*above);
+        }
+        return area;
+    }
+    // Why a window of another client is not viewable, as the X server and the window manager
+    // tell: gone, unmapped, inside an unmapped frame, minimised, on another desktop, or the
+    // desktop shown.
+    std::string whyNotShown(XWindowId window) {
+        const auto i = x().info(window);
+        if (!i) return "gone";
+        std::string why = x().isViewable(i->topLevel) ? "its frame shown" : "its frame " + std::to_string(i->topLevel) + " not shown";
+        // WM_STATE is of its own type: read as any.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x().display(), window, x().atom("WM_STATE"), 0, 2, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success && data) {
+            if (format == 32 && count > 0) {
+                const long state = reinterpret_cast<const long*>(data)[0];
+                why += state == 3 ? ", minimised" : state == 0 ? ", withdrawn" : ", normal";
+            }
+            XFree(data);
+        }
+        for (const auto& state : x().atomNames(window, "_NET_WM_STATE")) why += ", " + state;
+        const auto desktop = x().cardinals(window, "_NET_WM_DESKTOP"), current = x().cardinals(x().root(), "_NET_CURRENT_DESKTOP");
+        if (!desktop.empty() && !current.empty() && desktop.front() != current.front())
+            why += ", on desktop " + std::to_string(desktop.front()) + " while " + std::to_string(current.front()) + " shows";
+        const auto showing = x().cardinals(x().root(), "_NET_SHOWING_DESKTOP");
+        if (!showing.empty() && showing.front()) why += ", the desktop shown";
+        if (windowManagerJustReplaced()) why += ", the window manager just replaced";
+        return why;
+    }
+    // A key the window manager takes for itself (ctrl+alt+Right, given to a shortcut recorder)
+    // can switch the desktop, where the other program's window is not: a hand switches back, as
+    // with a pager. True when it asked to.
+    bool showDesktopOf(XWindowId window) {
+        const auto desktop = x().cardinals(window, "_NET_WM_DESKTOP"), current = x().cardinals(x().root(), "_NET_CURRENT_DESKTOP");
+        if (desktop.empty() || current.empty() || desktop.front() == current.front() || desktop.front() == 0xFFFFFFFFu)
+            return false;
+        note("the other program's window is on desktop " + std::to_string(desktop.front()) + ", desktop " +
+             std::to_string(current.front()) + " shows: switched back");
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = x().root();
+        e.xclient.message_type = x().atom("_NET_CURRENT_DESKTOP");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(desktop.front());
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x().display(), x().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        x().sync();
+        return true;
+    }
+    // The pieces of a region, the largest first.
+    static std::vector<QRect> largestFirst(const QRegion& region) {
+        std::vector<QRect> pieces(region.begin(), region.end());
+        std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) {
+            return a.width() * a.height() > b.width() * b.height();
+        });
+        return pieces;
+    }
+    // A place of the other program's window that no window covers, checked with the X server
+    // (the window a press there reaches). Where the program's windows cover all of it, the other
+    // program's window is moved to a free part of the screen first, as a user drags a window
+    // into sight; where none is free, or the other program's window is not shown, the reason goes
+    // into hands.log and there is no place.
+    std::optional<QPoint> otherProgramSpot() {
+        const XWindowId other = other_->window();
+        const QRegion screen(QRect(QPoint(0, 0), x().screenSize()));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto info = x().info(other);
+            if (info && !info->viewable && showDesktopOf(other))
+                x().waitUntil([&] { return (info = x().info(other)) && info->viewable; }, 2s);
+            if (!info || !info->viewable) {
+                note("no place of the other program: its window is not shown (" + whyNotShown(other) + ")");
+                return std::nullopt;
+            }
+            std::vector<XWindowId> covers;
+            const QRegion free = uncoveredAbove(info->topLevel, QRegion(info->geometry) & screen, covers);
+            std::string mismatch;
+            const auto pieces = largestFirst(free);
+            for (std::size_t i = 0; i < std::min<std::size_t>(pieces.size(), 4); ++i) {
+                const QRect& piece = pieces[i];
+                const int margin = std::min(8, (std::min(piece.width(), piece.height()) - 1) / 2);
+                const QPoint spot = somewhereIn(piece.adjusted(margin, margin, -margin, -margin));
+                XWindowId under = x().windowUnderPoint(spot);
+                // The program's overlay follows the pointer to its screen: asked again once the
+                // program has seen the pointer there and had time to move it.
+                if (x().isInside(under, other)) {
+                    settle();
+                    std::this_thread::sleep_for(300ms);
+                    settle();
+                    under = x().windowUnderPoint(spot);
+                }
+                if (x().isInside(under, other)) return spot;
+                // The stacking and the shapes said free; the server says otherwise (a window
+                // mapped or moved meanwhile).
+                mismatch = "at " + at(spot) + " a press reaches " + whose(topLevelOf(under), nibwise().windows());
+            }
+            const auto ours = nibwise().windows();
+            std::string coveredBy;
+            for (const XWindowId w : covers) coveredBy += (coveredBy.empty() ? "" : ", ") + whose(w, ours);
+            if (!mismatch.empty()) {
+                note("no place of the other program: the stacking leaves some of it free, but " + mismatch);
+                return std::nullopt;
+            }
+            if (info->geometry.intersected(screen.boundingRect()).isEmpty())
+                coveredBy = "none: it lies off the screen at " + at(info->geometry.topLeft());
+            // The overlay takes every press on the screen the pointer is on while a point or a
+            // frame waits to be placed or a stamp is armed, and follows the pointer to another
+            // screen: wherever the other program's window went, the overlay would take the click.
+            for (const XWindowId w : covers)
+                for (const auto& mine : ours)
+                    if (mine.topLevel == w && isOverlay(mine) &&
+                        ((QRegion(info->geometry) & screen) - x().shape(w, XClient::ShapeKind::input)).isEmpty()) {
+                        note("no place of the other program: the overlay takes every press over it (" + coveredBy + ")");
+                        return std::nullopt;
+                    }
+            if (attempt > 0) {
+                note("no place of the other program even after the move (covered by " + coveredBy + ")");
+                return std::nullopt;
+            }
+            // Where on the screen the other program's window would lie uncovered.
+            std::vector<XWindowId> anywhere;
+            const auto room = largestFirst(uncoveredAbove(info->topLevel, screen, anywhere));
+            if (room.empty() || room.front().width() < 64 || room.front().height() < 64) {
+                note("no place of the other program (covered by " + coveredBy +
+                     ") and no room on the screen to move it to");
+                return std::nullopt;
+            }
+            const QPoint to = room.front().topLeft() + QPoint(4, 4);
+            note("the other program's window covered (by " + coveredBy + "): moved to " + at(to));
+            const QPoint before = info->geometry.topLeft();
+            XMoveWindow(x().display(), other, to.x(), to.y());
+            x().sync();
+            x().waitUntil([&] { return x().geometry(other).topLeft() != before; }, 2s);
+        }
+        return std::nullopt;
+    }
+
+    // Whether another client holds the pointer or the keyboard (a click that never arrived went
+    // to it), for the reader: the test's own grab is refused then.
+    std::string grabs() {
+        Display* d = x().display();
+        const int pointer = XGrabPointer(d, x().root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (pointer == GrabSuccess) XUngrabPointer(d, CurrentTime);
+        const int keyboard = XGrabKeyboard(d, x().root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (keyboard == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+        x().sync();
+        const auto said = [](int status) {
+            return status == GrabSuccess ? "free" : status == AlreadyGrabbed ? "grabbed by another client"
+                                                  : status == GrabFrozen     ? "frozen by another client's grab"
+                                                                             : "not grabbable";
+        };
+        return std::string("the pointer ") + said(pointer) + ", the keyboard " + said(keyboard);
+    }
     // What has the keyboard, for a failure's reader: a window of the program's (its role), the
     // other program or another window.
     std::string keyboardHolder() {
@@ -1263,17 +1459,8 @@ protected:
         for (const auto& k : keys) x().pressKeys(k);
         if (!chance(0.5) || !other_->window()) return;
         settle();
-        // A place of the other program no window of ours covers.
-        const QRect area = x().geometry(other_->window());
-        std::optional<QPoint> spot;
-        for (int i = 0; i < 12 && !spot; ++i) {
-            const QPoint q = somewhereIn(area.adjusted(10, 10, -10, -10));
-            if (x().isInside(x().windowUnderPoint(q), other_->window())) spot = q;
-        }
-        if (!spot) {
-            note("no place of the other program left uncovered (" + roleAt(area.center()) + " at its middle)");
-            return;
-        }
+        const auto spot = otherProgramSpot();
+        if (!spot) return;
         const std::size_t before = other_->typedText().size();
         const int clicksBefore = other_->clickCount();
         const auto menus = openMenus();
@@ -1302,7 +1489,7 @@ protected:
         else
             fail(std::string("the other program got no keys after a click on it (") +
                  (clickArrived() ? "the click arrived" : "the click never arrived") + ", the keyboard with " +
-                 keyboardHolder() + "; the walk was in " + w->role + ")");
+                 keyboardHolder() + "; the walk was in " + w->role + "; " + grabs() + ")");
     }
     void actOnPurpose(const GuideKind& kind) {
         const int roll = uniform(0, 99);
