@@ -190,16 +190,17 @@ void BendyRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& ou
         return;
     const CubicBezier curve = *controlPolygon();
     const Rect within = view.bounds();
+    const double scale = guides::pointerScale(view);
     if (!middleArea_ || !(middleArea_->curve.p0 == curve.p0 && middleArea_->curve.c1 == curve.c1 &&
                           middleArea_->curve.c2 == curve.c2 && middleArea_->curve.p3 == curve.p3) ||
-        !(middleArea_->within == within)) {
+        !(middleArea_->within == within) || middleArea_->scale != scale) {
         // The samples a press is projected onto: the ruler's own, made from this curve.
         std::vector<Point> fresh;
         for (int i = 0; i <= kSampleSegments; ++i) fresh.push_back(curve.point(static_cast<double>(i) / kSampleSegments));
         std::vector<Point> middle;
         for (int i = int(std::floor(kMiddleFrom * kSampleSegments)) - 1; i <= int(std::ceil(kMiddleTo * kSampleSegments)) + 1; ++i)
             middle.push_back(fresh[std::size_t(std::clamp(i, 0, kSampleSegments))]);
-        MiddleArea area{curve, within, {}};
+        MiddleArea area{curve, within, scale, {}};
         // Each point asks what a press there would: the nearest sample first (the samples in runs
         // of 16, a run skipped whose box lies farther than the nearest so far, the run of the
         // last point's nearest tried first: the same first nearest sample as the press's scan),
@@ -254,7 +255,7 @@ void BendyRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& ou
             return guides::distance(projection.point, p) < kMiddleGrabDistance && projection.t >= kMiddleFrom &&
                    projection.t <= kMiddleTo;
         };
-        guides::appendMouseArea(middle, kMiddleGrabDistance + 1, within, grabs, area.rects);
+        guides::appendMouseArea(middle, kMiddleGrabDistance + 1, within, scale, grabs, area.rects);
         middleArea_ = std::move(area);
     }
     out.insert(out.end(), middleArea_->rects.begin(), middleArea_->rects.end());

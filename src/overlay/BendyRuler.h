@@ -98,6 +98,7 @@ private:
     struct MiddleArea {
         platform::CubicBezier curve;
         platform::Rect within;
+        double scale;
         std::vector<platform::Rect> rects;
     };
     mutable std::optional<MiddleArea> middleArea_;

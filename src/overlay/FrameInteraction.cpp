@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "overlay/CompositionGuide.h"
+#include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
 #include "platform/Bundle.h"
 #include "platform/KeyCodes.h"
@@ -201,12 +202,7 @@ void frameHandleAreas(const Rect& r, std::vector<Rect>& out) {
     // a closed end becomes the first number past it, and an open start the first one past it.
     const auto past = [](double v) { return std::nextafter(v, INFINITY); };
     const auto area = [&out](double x0, double x1, double y0, double y1) {
-        if (!(x1 > x0) || !(y1 > y0)) return;
-        Rect a{x0, y0, x1 - x0, y1 - y0};
-        // The size's rounding must not give the far end back.
-        while (a.maxX() < x1) a.size.width = std::nextafter(a.size.width, INFINITY);
-        while (a.maxY() < y1) a.size.height = std::nextafter(a.size.height, INFINITY);
-        out.push_back(a);
+        if (const auto a = guides::areaBetween(x0, x1, y0, y1)) out.push_back(*a);
     };
     // As frameZone reads them: the tab, the corners' squares, the left, right and bottom edges.
     out.push_back({r.midX() - 19, maxY - 2, 38, 13});

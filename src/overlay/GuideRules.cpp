@@ -5,6 +5,7 @@
 
 #include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Screen.h"
 #include "settings/SettingsArchiving.h"
 #include "settings/SettingsStore.h"
 
@@ -20,9 +21,10 @@ std::uint64_t syntheticPresses = 0;
 constexpr std::size_t kMostMouseAreaPoints = std::size_t(1) << 24;
 }  // namespace
 
-void appendMouseArea(const std::vector<Point>& path, double reach, const platform::Rect& within,
+void appendMouseArea(const std::vector<Point>& path, double reach, const platform::Rect& within, double scale,
                      const std::function<bool(Point)>& takes, std::vector<platform::Rect>& out) {
     if (!(reach >= 0) || !std::isfinite(reach)) return;
+    if (!(scale >= 1) || !std::isfinite(scale)) scale = 1;
     double minX = within.maxX(), maxX = within.minX(), minY = within.maxY(), maxY = within.minY();
     for (const Point& p : path) {
         if (!isFinite(p)) return;
@@ -31,18 +33,19 @@ void appendMouseArea(const std::vector<Point>& path, double reach, const platfor
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    const int x0 = int(std::max(std::ceil(minX - reach), std::ceil(within.minX())));
-    const int x1 = int(std::min(std::floor(maxX + reach), std::floor(within.maxX())));
-    const int y0 = int(std::max(std::ceil(minY - reach), std::ceil(within.minY())));
-    const int y1 = int(std::min(std::floor(maxY + reach), std::floor(within.maxY())));
+    // The pointer's points are the pixels' i / scale; the work below counts in pixels.
+    const int x0 = int(std::max(std::ceil((minX - reach) * scale), std::ceil(within.minX() * scale)));
+    const int x1 = int(std::min(std::floor((maxX + reach) * scale), std::floor(within.maxX() * scale)));
+    const int y0 = int(std::max(std::ceil((minY - reach) * scale), std::ceil(within.minY() * scale)));
+    const int y1 = int(std::min(std::floor((maxY + reach) * scale), std::floor(within.maxY() * scale)));
     if (x1 < x0 || y1 < y0) return;
     const std::size_t w = std::size_t(x1 - x0 + 1), h = std::size_t(y1 - y0 + 1);
     if (w * h > kMostMouseAreaPoints) return;
-    // The points near the path (the path walked in steps of at most one point), then the test.
+    // The points near the path (the path walked in steps of at most one pixel), then the test.
     std::vector<std::uint8_t> near(w * h, 0);
     const auto mark = [&](Point c) {
-        const int ax = std::max(x0, int(std::ceil(c.x - reach))), bx = std::min(x1, int(std::floor(c.x + reach)));
-        const int ay = std::max(y0, int(std::ceil(c.y - reach))), by = std::min(y1, int(std::floor(c.y + reach)));
+        const int ax = std::max(x0, int(std::ceil((c.x - reach) * scale))), bx = std::min(x1, int(std::floor((c.x + reach) * scale)));
+        const int ay = std::max(y0, int(std::ceil((c.y - reach) * scale))), by = std::min(y1, int(std::floor((c.y + reach) * scale)));
         for (int x = ax; x <= bx; ++x)
             std::fill_n(near.begin() + std::ptrdiff_t(std::size_t(x - x0) * h + std::size_t(ay - y0)), std::max(0, by - ay + 1),
                         std::uint8_t(1));
@@ -53,20 +56,36 @@ void appendMouseArea(const std::vector<Point>& path, double reach, const platfor
             continue;
         }
         const Point a = path[i - 1], d = path[i] - a;
-        const int steps = std::max(1, int(std::ceil(length(d))));
+        const int steps = std::max(1, int(std::ceil(length(d) * scale)));
         for (int k = 1; k <= steps; ++k) mark(a + d * (double(k) / steps));
     }
+    const double pixel = 1 / scale;
     for (int x = x0; x <= x1; ++x) {
         const std::uint8_t* column = near.data() + std::size_t(x - x0) * h;
         bool inRun = false;
         int runStart = 0;
         for (int y = y0; y <= y1 + 1; ++y) {
-            const bool taken = y <= y1 && column[y - y0] && takes(Point(x, y));
+            const bool taken = y <= y1 && column[y - y0] && takes(Point(x / scale, y / scale));
             if (taken && !inRun) runStart = y;
-            if (!taken && inRun) out.push_back({double(x), double(runStart - 1), 1, double(y - runStart)});
+            // The run's points from its first up to its last, and none beyond.
+            if (!taken && inRun) out.push_back({x / scale, runStart / scale, pixel, (y - runStart) / scale});
             inRun = taken;
         }
     }
+}
+
+std::optional<platform::Rect> areaBetween(double x0, double x1, double y0, double y1) {
+    if (!(x1 > x0) || !(y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return std::nullopt;
+    platform::Rect a{x0, y0, x1 - x0, y1 - y0};
+    while (a.maxX() < x1) a.size.width = std::nextafter(a.size.width, INFINITY);
+    while (a.maxY() < y1) a.size.height = std::nextafter(a.size.height, INFINITY);
+    return a;
+}
+
+double pointerScale(const OverlayView& view) {
+    const auto& screen = view.activeScreen();
+    const double scale = screen ? screen->backingScaleFactor() : 1;
+    return scale >= 1 && std::isfinite(scale) ? scale : 1;
 }
 
 std::shared_ptr<RulerPoint> makeRulerPoint(Point position, RulerPoint::State state) {

@@ -115,13 +115,20 @@ private:
 
 // ---- where the overlay takes the mouse ----
 
-// The window system reports the mouse at whole points of view coordinates. Appends the whole
-// points within `reach` (on both axes) of the path, inside `within`, for which `takes` holds, as
-// rectangles one point wide, one per run of points up a column (a rectangle (x, y0 - 1, 1,
-// y1 - y0 + 1) covers the window's pixels at which the mouse is reported at (x, y0) ... (x, y1)):
-// the overlay's window then takes the mouse exactly where the tool takes a press.
-void appendMouseArea(const std::vector<Point>& path, double reach, const platform::Rect& within,
+// The window system reports the mouse at the points of its pixels, i / scale of view coordinates
+// (whole points at a scale of 1, whole and half points at 2). Appends those within `reach` (on
+// both axes) of the path, inside `within`, for which `takes` holds, as rectangles one pixel wide,
+// one per run of points up a column (the rectangle (x, y0, 1 / scale, y1 - y0 + 1 / scale) holds
+// the points (x, y0) ... (x, y1) and no other pixel's): the overlay's window then takes the mouse
+// exactly where the tool takes a press.
+void appendMouseArea(const std::vector<Point>& path, double reach, const platform::Rect& within, double scale,
                      const std::function<bool(Point)>& takes, std::vector<platform::Rect>& out);
+// The area of the points x0 <= x < x1, y0 <= y < y1, as hit tests read them: the size's rounding
+// never gives back a far end (the area's maximum edges are x1 and y1, else the first numbers past
+// them). None when empty.
+std::optional<platform::Rect> areaBetween(double x0, double x1, double y0, double y1);
+// The pixels a point of the view's window (its active screen's; 1 without one).
+double pointerScale(const OverlayView& view);
 
 // Distance between the stroke's pen-down location and `global`; none without a pen-down.
 std::optional<double> distanceFromPenDown(const OverlayView& view, Point global);

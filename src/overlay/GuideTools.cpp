@@ -273,9 +273,9 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
     auto& store = view.settings();
     if (store.frameEnabled() && !view.frameDrawPending) frameHandleAreas(view, out);
     const auto square = [&out](Point at) {
-        if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
-        out.push_back({at.x - guides::kGrabHalfSide, at.y - guides::kGrabHalfSide, 2 * guides::kGrabHalfSide,
-                       2 * guides::kGrabHalfSide});
+        // Just the points inGrabSquare holds.
+        constexpr double r = guides::kGrabHalfSide;
+        if (const auto a = guides::areaBetween(at.x - r, at.x + r, at.y - r, at.y + r)) out.push_back(*a);
     };
     // A ruler's points only while it is drawn (a vanishing-point tool on as well draws in its
     // place), and only those a press takes: the two-point ruler's ends are not (a press there

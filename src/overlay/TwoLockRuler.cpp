@@ -187,16 +187,17 @@ void TwoLockRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& 
         return;
     const Point first = ends[0]->position, second = ends[1]->position;
     const Rect within = view.bounds();
+    const double scale = guides::pointerScale(view);
     if (!middleArea_ || !(middleArea_->first == first) || !(middleArea_->second == second) ||
-        !(middleArea_->within == within)) {
+        !(middleArea_->within == within) || middleArea_->scale != scale) {
         const Point d = second - first;
         const Point a = first + d * (1.0 / 3), b = second - d * (1.0 / 3);
         // The points whose distances to both ends of the middle third exceed its length by less
         // than the tolerance: a thin ellipse, at most this far from the line.
         const double l = guides::length(b - a);
         const double halfWidth = std::sqrt(std::max(0.0, (l + kMiddleTolerance) * (l + kMiddleTolerance) - l * l)) / 2;
-        MiddleArea area{first, second, within, {}};
-        guides::appendMouseArea({a, b}, halfWidth + 1, within, [this](Point p) { return onMiddleThird(p); }, area.rects);
+        MiddleArea area{first, second, within, scale, {}};
+        guides::appendMouseArea({a, b}, halfWidth + 1, within, scale, [this](Point p) { return onMiddleThird(p); }, area.rects);
         middleArea_ = std::move(area);
     }
     out.insert(out.end(), middleArea_->rects.begin(), middleArea_->rects.end());

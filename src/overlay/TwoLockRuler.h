@@ -65,6 +65,7 @@ private:
     struct MiddleArea {
         platform::Point first, second;
         platform::Rect within;
+        double scale;
         std::vector<platform::Rect> rects;
     };
     mutable std::optional<MiddleArea> middleArea_;

@@ -227,14 +227,12 @@ TEST_F(GuideRulerStrokeTest, CircularRulerBuiltAndEditedClickByClickWithTheMouse
 // (at whole points, a pixel's top left), exactly where the pen's press would move the ruler, and
 // not beside it, where the press is the application's.
 TEST_F(GuideRulerStrokeTest, TheMouseMovesTheTwoPointAndBendyRulersByTheirMiddleWhereverThePenDoes) {
-    // The window's pixel at which the mouse is reported at `at` lies in one of the mouse areas.
+    // The window's pixel at which the mouse is reported at `at` lies in one of the mouse areas
+    // (an area holds the pointer's points on its minimum edges and not on its maximum ones).
     const auto windowTakes = [&](Point at) {
         std::vector<platform::Rect> areas;
         tools().handleAreas(view(), areas);
-        return std::any_of(areas.begin(), areas.end(), [at](const platform::Rect& r) {
-            return at.x >= std::floor(r.minX()) && at.x < std::ceil(r.maxX()) && at.y > std::floor(r.minY()) &&
-                   at.y <= std::ceil(r.maxY());
-        });
+        return std::any_of(areas.begin(), areas.end(), [at](const platform::Rect& r) { return r.contains(at); });
     };
     const auto endsOf = [](const std::array<std::shared_ptr<RulerPoint>, 2>& ends) {
         const Point none(std::nan(""), std::nan(""));

@@ -16,6 +16,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "overlay/FormTemplates.h"
 #include "overlay/GuideRules.h"
@@ -1065,17 +1066,22 @@ TEST_F(GuideRulesTest, EachRulerDrawsItsGuideAndHandles) {
     EXPECT_TRUE(sheet.save(QStringLiteral(NW_BINARY_DIR "/overlay-rulers.png")));
 }
 
-// The overlay takes the mouse where a placed ruler takes the pen's press for itself (a handle,
-// a grip, a fixed point: the press becomes a pointer move) and nowhere else: a click beside them,
-// on a ruler's end or axis point too, starts a stroke for the pen and goes to the program below
-// for the mouse.
+// The overlay takes the mouse where a placed ruler or vanishing-point tool takes the pen's press
+// for itself (a handle, a grip, a fixed point, a vanishing point, its mirror or edge handle: the
+// press becomes a pointer move) and nowhere else: a click beside them, on a ruler's end or axis
+// point too, starts a stroke for the pen and goes to the program below for the mouse. Sampled
+// where the reaches end (the grip squares' near edges are in, their far edges out; the middles'
+// bands) at whole points, half points (the pointer's at 2 pixels a point) and off the grid.
 TEST_F(GuideRulesTest, TheMouseIsTakenExactlyWhereAPlacedRulerTakesThePensPress) {
+    using Points = std::vector<Point>;
     struct Probe {
         const char* what;
-        std::function<Point()> at;
+        std::function<Points()> at;
     };
     struct Case {
-        RulersToolType type;
+        const char* tool;
+        std::optional<RulersToolType> ruler;
+        std::optional<PerspectiveToolType> perspective;
         OverlayViewDisplayState state;
         std::function<void()> place;
         std::vector<Probe> probes;
@@ -1084,74 +1090,197 @@ TEST_F(GuideRulesTest, TheMouseIsTakenExactlyWhereAPlacedRulerTakesThePensPress)
     auto& bendy = tools->bendyRuler;
     auto& circle = tools->circularRuler;
     auto& form = tools->formRuler;
-    const auto offset = [](const std::function<Point()>& at, Point by) { return [at, by] { return at() + by; }; };
+    auto& vanishing = tools->vanishingPoints;
+    const Rect screen{0, 0, 1200, 800};
+    const auto one = [](Point p) { return [p] { return Points{p}; }; };
+    const auto offset = [](const std::function<Point()>& at, Point by) { return [at, by] { return Points{at() + by}; }; };
+    // Around a grip's square: its edges and half a point and a point beyond, inside and outside,
+    // along each axis and on the diagonals, where they fall and at the half points either side.
+    const auto around = [](const std::function<Point()>& centre) {
+        return [centre] {
+            const Point c = centre();
+            Points out;
+            for (const double o : {-9.0, -8.5, -8.0, -7.5, 7.5, 8.0, 8.5, 9.0})
+                for (const Point d : {Point(o, 0), Point(0, o), Point(o, o), Point(o, -o)}) {
+                    const Point q = c + d;
+                    out.push_back(q);
+                    out.push_back({std::floor(2 * q.x) / 2, std::floor(2 * q.y) / 2});
+                    out.push_back({std::ceil(2 * q.x) / 2, std::ceil(2 * q.y) / 2});
+                }
+            return out;
+        };
+    };
+    // The points of a box the pointer stands on (its pixels'): a middle's band crossed.
+    double scale = 1;
+    const auto band = [&scale](Rect box) {
+        return [box, &scale] {
+            Points out;
+            for (double x = box.minX(); x <= box.maxX(); x += 1 / scale)
+                for (double y = box.minY(); y <= box.maxY(); y += 1 / scale) out.push_back({x, y});
+            return out;
+        };
+    };
+    // The vanishing points of a default layout moved off the whole points.
+    const auto nudged = [](const RulerPointList& points) {
+        RulerPointList out;
+        for (const auto& p : points)
+            out.push_back(guides::makeRulerPoint(p->position + Point(0.3, -0.45), State::Locked));
+        return out;
+    };
+    const auto perspectivePoint = [&](std::shared_ptr<RulerPoint> VanishingPointState::*point) {
+        return [&vanishing, point] { return (vanishing.*point)->position; };
+    };
+    const auto ofArray = [](auto& points, std::size_t i) { return [&points, i] { return points[i]->position; }; };
     const std::vector<Case> cases = {
-        {RulersToolType::OnePoint, OverlayViewDisplayState::OneLockedRulers,
+        {"one-point ruler", RulersToolType::OnePoint, std::nullopt, OverlayViewDisplayState::OneLockedRulers,
          [&] {
              tools->oneLockRuler.clear();
-             tools->oneLockRuler.anchor = guides::makeRulerPoint({600, 500}, State::Locked);
+             tools->oneLockRuler.anchor = guides::makeRulerPoint({600.25, 500.5}, State::Locked);
              hover({300, 300});
          },
-         {{"fixed point", [] { return Point(600, 500); }},
-          {"fixed point's square, upper edge", [] { return Point(607.5, 507.5); }},
-          {"beside it", [] { return Point(609, 500); }}}},
-        {RulersToolType::TwoPoint, OverlayViewDisplayState::TwoLockedRulers,
+         {{"fixed point", one({600.25, 500.5})},
+          {"fixed point's square", around([] { return Point(600.25, 500.5); })},
+          {"beside it", one({609, 500})}}},
+        {"two-point ruler", RulersToolType::TwoPoint, std::nullopt, OverlayViewDisplayState::TwoLockedRulers,
          [&] { twoPointRuler({300, 200}, {900, 200}); },
-         {{"first handle", [&] { return two.handles[0]->position; }},
-          {"second handle", [&] { return two.handles[1]->position; }},
-          {"middle third", [] { return Point(600, 200); }},
-          {"first end", [] { return Point(300, 200); }},
-          {"second end", [] { return Point(900, 200); }},
-          {"beside the second end", [] { return Point(904, 195); }},
-          {"beside the line", [] { return Point(600, 260); }}}},
-        {RulersToolType::Bendy, OverlayViewDisplayState::BendyRulers,
+         {{"first handle", around([&] { return two.handles[0]->position; })},
+          {"second handle", around([&] { return two.handles[1]->position; })},
+          {"middle third", one({600, 200})},
+          {"middle third's band and ends", band({{497, 190}, {8, 20}})},
+          {"middle third's far end", band({{697, 190}, {8, 20}})},
+          {"first end", one({300, 200})},
+          {"second end", one({900, 200})},
+          {"beside the second end", one({904, 195})},
+          {"beside the line", one({600, 260})}}},
+        {"slanted two-point ruler", RulersToolType::TwoPoint, std::nullopt, OverlayViewDisplayState::TwoLockedRulers,
+         [&] { twoPointRuler({300.25, 150.5}, {901, 433}); },
+         {{"first handle", around([&] { return two.handles[0]->position; })},
+          {"middle third's band", band({{590, 280}, {12, 20}})}}},
+        {"bendy ruler", RulersToolType::Bendy, std::nullopt, OverlayViewDisplayState::BendyRulers,
          [&] {
              bendy.reset();
              bendy.restore(*view, {guides::makeRulerPoint({300, 300}, State::Locked),
                                    guides::makeRulerPoint({900, 300}, State::Locked)},
                            std::vector<Point>{{0, 200}, {0, -200}});
          },
-         {{"first grip", [&] { return bendy.endGrips[0]->position; }},
-          {"second knob", [&] { return bendy.controlPoints[1]->position; }},
-          {"first end", [] { return Point(300, 300); }},
-          {"far from the curve", [] { return Point(600, 700); }}}},
-        {RulersToolType::Circular, OverlayViewDisplayState::CircularRulers,
+         {{"first grip", around([&] { return bendy.endGrips[0]->position; })},
+          {"second knob", around([&] { return bendy.controlPoints[1]->position; })},
+          {"middle's band", band({{598, 270}, {4, 60}})},
+          {"first end", one({300, 300})},
+          {"far from the curve", one({600, 700})}}},
+        {"circular ruler", RulersToolType::Circular, std::nullopt, OverlayViewDisplayState::CircularRulers,
          [&] {
              circle.clear();
              circle.restore(*view, {guides::makeRulerPoint({600, 400}, State::Locked),
-                                    guides::makeRulerPoint({600, 500}, State::Locked),
-                                    guides::makeRulerPoint({700, 400}, State::Locked)});
+                                    guides::makeRulerPoint({600, 500.25}, State::Locked),
+                                    guides::makeRulerPoint({700.5, 400}, State::Locked)});
          },
-         {{"centre", [] { return Point(600, 400); }},
-          {"handle A", [&] { return circle.handleA->position; }},
-          {"handle B", [&] { return circle.handleB->position; }},
-          {"axis point B", [] { return Point(700, 400); }},
-          {"on the ring", [] { return Point(600, 300); }}}},
-        {RulersToolType::Form, OverlayViewDisplayState::FormRulers,
+         {{"centre", around([] { return Point(600, 400); })},
+          {"handle A", around([&] { return circle.handleA->position; })},
+          {"handle B", around([&] { return circle.handleB->position; })},
+          {"axis point B", one({700.5, 400})},
+          {"on the ring", one({600, 300})}}},
+        {"form ruler", RulersToolType::Form, std::nullopt, OverlayViewDisplayState::FormRulers,
          [&] {
              form.center = nullptr;
              store.defaults().removeObjectForKey("formRuler.form");
              hover({10, 10});
          },
-         {{"centre", [&] { return form.center->position; }},
-          {"handle", [&] { return form.handle->position; }},
+         {{"centre", around([&] { return form.center->position; })},
+          {"handle", around([&] { return form.handle->position; })},
           {"beside the handle", offset([&] { return form.handle->position; }, {0, 9})},
-          {"end of the long axis", [&] { return form.axisEnd->position; }}}},
+          {"end of the long axis", [&] { return Points{form.axisEnd->position}; }}}},
+        {"one-point perspective", std::nullopt, PerspectiveToolType::OnePoint, OverlayViewDisplayState::InstantRulers,
+         [&] {
+             vanishing.onePointVanishingPoint = nullptr;
+             vanishing.restoreOnePointPerspective(nudged(vanishing.defaultOnePointPerspective(screen)), screen);
+         },
+         {{"vanishing point", around(perspectivePoint(&VanishingPointState::onePointVanishingPoint))}}},
+        {"one-point perspective off the screen", std::nullopt, PerspectiveToolType::OnePoint,
+         OverlayViewDisplayState::InstantRulers,
+         [&] {
+             vanishing.onePointVanishingPoint = nullptr;
+             vanishing.restoreOnePointPerspective({guides::makeRulerPoint({-300, 400.25}, State::Locked)}, screen);
+         },
+         {{"edge handle", around(perspectivePoint(&VanishingPointState::onePointEdgeHandle))}}},
+        {"two-point perspective", std::nullopt, PerspectiveToolType::TwoPoint, OverlayViewDisplayState::InstantRulers,
+         [&] {
+             vanishing.twoPointVanishingPoints = {};
+             vanishing.restoreTwoPointPerspective(nudged(vanishing.defaultTwoPointPerspective(screen)), screen);
+         },
+         {{"first point", around(ofArray(vanishing.twoPointVanishingPoints, 0))},
+          {"second point", around(ofArray(vanishing.twoPointVanishingPoints, 1))}}},
+        {"two-point perspective off the screen", std::nullopt, PerspectiveToolType::TwoPoint,
+         OverlayViewDisplayState::InstantRulers,
+         [&] {
+             vanishing.twoPointVanishingPoints = {};
+             vanishing.restoreTwoPointPerspective({guides::makeRulerPoint({-500, 450.5}, State::Locked),
+                                                   guides::makeRulerPoint({2000, 450.5}, State::Locked)},
+                                                  screen);
+         },
+         {{"first edge handle", around(ofArray(vanishing.twoPointEdgeHandles, 0))},
+          {"second edge handle", around(ofArray(vanishing.twoPointEdgeHandles, 1))}}},
+        {"three-point perspective", std::nullopt, PerspectiveToolType::ThreePoint, OverlayViewDisplayState::InstantRulers,
+         [&] {
+             vanishing.threePointVanishingPoints = {};
+             vanishing.restoreThreePointPerspective(nudged(vanishing.defaultThreePointPerspective(screen)), screen);
+         },
+         {{"first point", around(ofArray(vanishing.threePointVanishingPoints, 0))},
+          {"second point", around(ofArray(vanishing.threePointVanishingPoints, 1))},
+          {"third point", around(ofArray(vanishing.threePointVanishingPoints, 2))}}},
+        {"four-point perspective", std::nullopt, PerspectiveToolType::FourPoint, OverlayViewDisplayState::InstantRulers,
+         [&] {
+             vanishing.clearFourPointPerspective();
+             vanishing.restoreFourPointPerspective(nudged(vanishing.defaultFourPointPerspective(screen)), screen);
+         },
+         {{"centre", around(ofArray(vanishing.fourPointPerspectivePoints, 0))},
+          {"first axis point", around(ofArray(vanishing.fourPointPerspectivePoints, 1))},
+          {"second axis point", around(ofArray(vanishing.fourPointPerspectivePoints, 2))},
+          {"first axis point's mirror", around([&] {
+               const auto& v = vanishing.fourPointPerspectivePoints;
+               return v[0]->position * 2.0 - v[1]->position;
+           })},
+          {"second axis point's mirror", around([&] {
+               const auto& v = vanishing.fourPointPerspectivePoints;
+               return v[0]->position * 2.0 - v[2]->position;
+           })}}},
     };
-    for (const auto& c : cases) {
-        useRuler(c.type);
-        for (const auto& probe : c.probes) {
-            SCOPED_TRACE(probe.what);
-            c.place();
-            view->displayState = c.state;
-            const Point at = probe.at();
-            std::vector<Rect> areas;
-            tools->handleAreas(*view, areas);
-            const bool mouseTaken =
-                std::any_of(areas.begin(), areas.end(), [at](const Rect& r) { return r.contains(at); });
-            const bool penTaken = down(at).type() == EventType::MouseMoved;
-            up(at);
-            EXPECT_EQ(mouseTaken, penTaken) << "the pen's press " << (penTaken ? "is" : "is not") << " the ruler's";
+    for (const double pixels : {1.0, 2.0}) {
+        scale = pixels;
+        FakeScreens::uninstall();
+        FakeScreens::install({FakeScreen{screen, {0, 0, 1200, 775}, 1, "Main", scale}});
+        view->setPrimaryScreen(platform::Screen::screens().front());
+        view->setActiveScreen(platform::Screen::screens().front());
+        for (const auto& c : cases) {
+            tools->currentRulersEnabled = c.ruler.has_value();
+            if (c.ruler) tools->currentRulersToolType = *c.ruler;
+            tools->currentPerspectiveEnabled = c.perspective.has_value();
+            if (c.perspective) tools->currentPerspectiveToolType = *c.perspective;
+            for (const auto& probe : c.probes) {
+                c.place();
+                view->displayState = c.state;
+                for (const Point at : probe.at()) {
+                    SCOPED_TRACE(testing::Message() << c.tool << ", " << probe.what << " at " << at.x << ", " << at.y
+                                                    << ", " << scale << " pixels a point");
+                    c.place();
+                    view->displayState = c.state;
+                    std::vector<Rect> areas;
+                    tools->handleAreas(*view, areas);
+                    const bool mouseTaken =
+                        std::any_of(areas.begin(), areas.end(), [at](const Rect& r) { return r.contains(at); });
+                    Event press = penEvent(EventType::LeftMouseDown, at);
+                    view->lastUserMouseDownEvent = press;
+                    tools->bendyStrokeHeld = false;
+                    if (c.ruler) tools->rulerMouseDown(*view, press);
+                    if (c.perspective) tools->perspectiveMouseDown(*view, press);
+                    // A press the bendy ruler holds back while the pen nears its curve is a stroke's.
+                    const bool penTaken = press.type() == EventType::MouseMoved && !tools->bendyStrokeHeld;
+                    Event release = penEvent(EventType::LeftMouseUp, at);
+                    if (c.ruler) tools->rulerMouseUp(*view, release);
+                    if (c.perspective) tools->perspectiveMouseUp(*view, release);
+                    ASSERT_EQ(mouseTaken, penTaken) << "the pen's press " << (penTaken ? "is" : "is not") << " the tool's";
+                }
+            }
         }
     }
 }
