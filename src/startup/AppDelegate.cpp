@@ -298,6 +298,9 @@ void finishRecordings() {
 
 void AppDelegate::applicationWillTerminate() {
     appIsTerminating = true;
+    // A replay or stamp cut off mid-stroke releases the button it holds down: the applications
+    // are not left with a press that nothing ends.
+    if (overlayViewController) overlay_bridge::overlayView(*overlayViewController).stopInjection();
     keepRunningRecording();
     teardownCoreHID();
     finishRecordings();

@@ -4,6 +4,7 @@
 // SIGINT and SIGHUP (the terminal closed, the session ending) end the loop, and the program stops
 // in order.
 #include <QApplication>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -206,13 +207,23 @@ int main(int argc, char** argv) {
     // that wait are told so, and open theirs themselves.
     instance.stopTaking();
 
-    if (auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
+    ui.delegate->applicationWillTerminate();
+    // What the applications got, the orderly stop's own events included, and whether the last
+    // of them left the pen's button held.
+    if (auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend())) {
+        const auto& received = simulated->received();
+        const auto lastPress = std::find_if(received.rbegin(), received.rend(), [](const platform::Event& e) {
+            return e.type() == platform::EventType::LeftMouseDown || e.type() == platform::EventType::LeftMouseDragged ||
+                   e.type() == platform::EventType::LeftMouseUp;
+        });
+        const bool held = lastPress != received.rend() && lastPress->type() != platform::EventType::LeftMouseUp;
         appLog("[App] Ende: " + std::to_string(simulated->driver().samplesPosted()) + " Stiftproben, " +
                std::to_string(ui.overlayController ? ui.overlayController->tapStrokeCount : 0) +
-               " Striche verarbeitet, " +
-               std::to_string(simulated->received().size() + simulated->droppedCount()) +
-               " Ereignisse an Anwendungen geliefert");
-    ui.delegate->applicationWillTerminate();
+               " Striche verarbeitet, " + std::to_string(received.size() + simulated->droppedCount()) +
+               " Ereignisse an Anwendungen geliefert, linke Taste " + (held ? "gedrückt" : "oben"));
+        // Written after the stop's own flush: on the disk before the process ends.
+        HIDDiagnosticsLog::shared().flushAndWait();
+    }
     // A real tablet is given back and the virtual pen removed before the program ends.
     events.setBackend(nullptr);
     return 0;

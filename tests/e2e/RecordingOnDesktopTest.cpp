@@ -333,6 +333,44 @@ TEST_F(RecordingOnDesktop, ASessionWhoseFirstStrokeHasNoSamplesIsReplayed) {
     EXPECT_EQ(delivered, 11) << log;
 }
 
+// The program stopped (as the session's end stops it) while a replayed stroke holds the pen's
+// button down: the applications get the stroke's release before it goes, not a button left held.
+TEST_F(RecordingOnDesktop, AQuitDuringAReplayReleasesTheReplayedStroke) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel(nullptr, [&] {
+        const auto file = folder() / "session_2026-12-17_00-00-00.nwrec";
+        writeRecording(file, RecordMode::session, "2026-12-17T00:00:00Z");
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto session = RecordedSession::decodeFileText(text);
+        ASSERT_TRUE(session);
+        // One stroke of 30 s: 600 samples 50 ms apart, back and forth over the canvas.
+        auto& samples = session->strokes.front().samples;
+        const RecordedSample first = samples.front();
+        samples.clear();
+        for (int i = 0; i < 600; ++i) {
+            RecordedSample s = first;
+            s.rawX = s.filteredX = 200.0 + (i % 100) * 3;
+            s.dtMillis = i ? 50.0 : 0.0;
+            samples.push_back(s);
+        }
+        std::ofstream(file, std::ios::trunc) << session->encodeFileText();
+    }));
+    auto& nw = nibwise();
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(at() + kStampButton);  // reads "Replay": the newest recording is a session
+    // Well into the stroke, far from its end.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    const std::string log = nw.log();
+    const auto end = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(end, std::string::npos) << log;
+    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    ASSERT_GT(delivered, 5) << "the replay had not begun\n" << log;
+    ASSERT_LT(delivered, 600) << "the replay had ended before the quit\n" << log;
+    EXPECT_NE(log.find("linke Taste oben", end), std::string::npos) << "the applications were left with the button held\n"
+                                                                   << log;
+}
+
 // A row's trash that cannot delete its recording (its file made immutable, which holds against
 // root too) says so under the replay button, as a failed save does, and the log says why; the
 // row stays with its file. Once the file can go, the trash deletes it and the message goes.

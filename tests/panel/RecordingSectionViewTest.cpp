@@ -154,6 +154,42 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
+// While a recording runs the recorder takes no session to hold, though one held before the start
+// stays held: Replay and a row's play button then start nothing, rather than replaying that older
+// session in place of the one picked. The button keeps its look.
+TEST_F(RecordingSectionTest, PlayWhileRecordingStartsNothing) {
+    RecordingSectionView& view = showWithOneRecording();
+    auto& overlay = controller->overlayView();
+    RecordedSession older;
+    older.mode = RecordMode::session;
+    older.name = "older";
+    RecordedSample sample;
+    sample.filteredX = sample.rawX = 600;
+    sample.filteredY = sample.rawY = 200;
+    sample.pressure = 0.5;
+    older.strokes = {RecordedStroke{std::vector<RecordedSample>(5, sample), 0}};
+    recorder.replay(older);
+    view.pressRecord();
+    MainQueue::drain();
+    settle(view);
+    ASSERT_TRUE(view.isRecording());
+    ASSERT_EQ(recorder.replaySession, older);
+    for (const bool byTheRow : {true, false}) {
+        SCOPED_TRACE(byTheRow ? "its row" : "the Replay button");
+        EXPECT_EQ(view.replayButtonText(), "Replay");
+        byTheRow ? view.playRow(0) : view.pressReplayToggle();
+        settle(view);
+        EXPECT_FALSE(overlay.stampInjecting) << "a replay started while recording";
+        EXPECT_EQ(recorder.replaySession, older);
+        overlay.stopInjection();
+    }
+    view.pressRecord();
+    MainQueue::drain();
+    settle(view);
+    EXPECT_FALSE(view.isRecording());
+    EXPECT_EQ(recorder.replaySession, older);
+}
+
 // While a recording runs the mode picker takes no choice, and looks so: its segments' text is
 // drawn fainter than when it takes one (the chosen segment keeps its plate).
 TEST_F(RecordingSectionTest, TheModePickerLooksDisabledWhileRecording) {

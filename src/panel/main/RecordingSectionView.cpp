@@ -600,6 +600,9 @@ void RecordingSectionView::play(RecordingEngine& engine, const RecordedSession& 
         engine.armStamp(*stamp);
     } else {
         engine.replay(session);
+        // Refused (while a recording runs, or without strokes): what the recorder still holds is
+        // an older session, not the one picked, and nothing is played.
+        if (engine.replaySession != session) return;
         overlay->stampHoverPoint.reset();
         if (!overlay->startSessionReplay()) engine.clearReplay();
     }
