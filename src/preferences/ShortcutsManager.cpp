@@ -192,6 +192,8 @@ void ShortcutsManager::replaySession() {
                                                 const RecordedSession& session) {
         auto& view = overlay_bridge::overlayView(overlay);
         self.recorder_.replay(session);
+        // Refused while a recording runs: what the recorder still holds is an older session.
+        if (self.recorder_.replaySession != session) return;
         view.stampHoverPoint.reset();
         if (!view.startSessionReplay()) self.recorder_.clearReplay();
         overlay_bridge::redraw(overlay);

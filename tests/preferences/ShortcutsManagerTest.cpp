@@ -343,6 +343,21 @@ TEST_F(ShortcutsManagerTest, ReplayAndStampShortcutsArmAndDisarm) {
     EXPECT_FALSE(view().stampHoverPoint);
 }
 
+// While a recording runs the recorder takes no session to replay: the replay shortcut then plays
+// nothing, neither the newest recording nor one the recorder still holds from before.
+TEST_F(ShortcutsManagerTest, TheReplayShortcutPlaysNothingWhileARecordingRuns) {
+    RecordingEngine::writeSession(recording(RecordMode::session));
+    RecordedSession older = recording(RecordMode::session);
+    older.name = "older_session";
+    recorder.replay(older);
+    fire(name::recordSession);
+    ASSERT_TRUE(recorder.isRecording);
+    fire(name::replaySession);
+    EXPECT_FALSE(view().stampInjecting);
+    ASSERT_TRUE(recorder.replaySession);
+    EXPECT_EQ(recorder.replaySession->name, "older_session");
+}
+
 // The newest stroke recording holds strokes without samples (a file from elsewhere): the stamp
 // shortcut arms what they can place, and nothing when none has a sample.
 TEST_F(ShortcutsManagerTest, TheStampShortcutArmsOnlySamplesToPlace) {
