@@ -368,9 +368,8 @@ TEST_F(MonitorsAndServer, AMonitorMovedUnderThePointerTakesTheGuidesAndTheirHand
     x().movePointer(QPoint(1102, 700));
     EXPECT_TRUE(guidesLieOn(guides->id, QRect(1000, 0, 600, 900), true)) << "before the monitor moved";
 
-    // The second monitor moves left into the gap, under where the pointer goes next. (Qt hears of a
-    // monitor taken away and put back with the same name in one batch of the server's events as no
-    // change at all, as seen on Xvfb: the program is let see each step.)
+    // The second monitor moves left into the gap, under where the pointer goes next, one step at a
+    // time (the same change in one batch, which Qt misses, is ScreensSetAgain's).
     xrandr({"--delmonitor", "NW-B"});
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
     xrandr({"--setmonitor", "NW-B", "600/158x900/238+600+0", "none"});
