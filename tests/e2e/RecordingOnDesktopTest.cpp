@@ -39,6 +39,25 @@ constexpr QPoint kRecordButton(47, 149), kStrokeMode(170, 149), kStampButton(47,
 // The trash button of the first recording's row in the list below the buttons.
 constexpr QPoint kDeleteButton(214, 221);
 
+// The events the applications got, from the program's last words ("... Striche verarbeitet, N
+// Ereignisse an Anwendungen geliefert"); -1 when it did not say.
+int eventsDelivered(const std::string& log) {
+    static const std::string said = "Striche verarbeitet, ";
+    const auto at = log.rfind(said);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + said.size());
+}
+
+// A recording as the recorder writes it, then changed as a file from elsewhere may be.
+void writeChangedRecording(const std::filesystem::path& file, const std::function<void(RecordedSession&)>& change) {
+    writeRecording(file, RecordMode::session, "2026-12-17T00:00:00Z");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto session = RecordedSession::decodeFileText(text);
+    ASSERT_TRUE(session);
+    change(*session);
+    std::ofstream(file, std::ios::trunc) << session->encodeFileText();
+}
+
 // Pixels of `region` that `is` holds for.
 template <typename Predicate>
 int pixels(const QImage& shot, const QRect& region, Predicate is) {
@@ -241,9 +260,8 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
     const std::string log = nw.log();
-    const auto end = log.rfind("Striche verarbeitet, ");
-    ASSERT_NE(end, std::string::npos) << log;
-    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    const int delivered = eventsDelivered(log);
+    ASSERT_GE(delivered, 0) << log;
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then the stamp";
 }
 
@@ -270,9 +288,8 @@ TEST_F(RecordingOnDesktop, AStampWhoseFileWasDeletedIsStillPlacedWhole) {
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
     const std::string log = nw.log();
-    const auto last = log.rfind("Striche verarbeitet, ");
-    ASSERT_NE(last, std::string::npos) << log;
-    EXPECT_EQ(std::atoi(log.c_str() + last + std::string("Striche verarbeitet, ").size()), 42 + 41)
+    ASSERT_GE(eventsDelivered(log), 0) << log;
+    EXPECT_EQ(eventsDelivered(log), 42 + 41)
         << "events the applications got: the pen's stroke, then the stamp";
 }
 
@@ -300,9 +317,8 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(nw.quit());
     const std::string log = nw.log();
-    const auto end = log.rfind("Striche verarbeitet, ");
-    ASSERT_NE(end, std::string::npos) << log;
-    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    const int delivered = eventsDelivered(log);
+    ASSERT_GE(delivered, 0) << log;
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
 }
@@ -311,14 +327,9 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
 // Replay plays the stroke that has them, where it was drawn.
 TEST_F(RecordingOnDesktop, ASessionWhoseFirstStrokeHasNoSamplesIsReplayed) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel(nullptr, [&] {
-        const auto file = folder() / "session_2026-12-17_00-00-00.nwrec";
-        writeRecording(file, RecordMode::session, "2026-12-17T00:00:00Z");
-        std::ifstream in(file);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto session = RecordedSession::decodeFileText(text);
-        ASSERT_TRUE(session);
-        session->strokes.insert(session->strokes.begin(), RecordedStroke{});
-        std::ofstream(file, std::ios::trunc) << session->encodeFileText();
+        writeChangedRecording(folder() / "session_2026-12-17_00-00-00.nwrec", [](RecordedSession& session) {
+            session.strokes.insert(session.strokes.begin(), RecordedStroke{});
+        });
     }));
     auto& nw = nibwise();
     ASSERT_TRUE(waitUntilIdle());
@@ -326,9 +337,8 @@ TEST_F(RecordingOnDesktop, ASessionWhoseFirstStrokeHasNoSamplesIsReplayed) {
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(nw.quit());
     const std::string log = nw.log();
-    const auto end = log.rfind("Striche verarbeitet, ");
-    ASSERT_NE(end, std::string::npos) << log;
-    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    const int delivered = eventsDelivered(log);
+    ASSERT_GE(delivered, 0) << log;
     // The recording's ten samples: a press, nine drags and a release.
     EXPECT_EQ(delivered, 11) << log;
 }
@@ -337,23 +347,18 @@ TEST_F(RecordingOnDesktop, ASessionWhoseFirstStrokeHasNoSamplesIsReplayed) {
 // button down: the applications get the stroke's release before it goes, not a button left held.
 TEST_F(RecordingOnDesktop, AQuitDuringAReplayReleasesTheReplayedStroke) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel(nullptr, [&] {
-        const auto file = folder() / "session_2026-12-17_00-00-00.nwrec";
-        writeRecording(file, RecordMode::session, "2026-12-17T00:00:00Z");
-        std::ifstream in(file);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto session = RecordedSession::decodeFileText(text);
-        ASSERT_TRUE(session);
         // One stroke of 30 s: 600 samples 50 ms apart, back and forth over the canvas.
-        auto& samples = session->strokes.front().samples;
-        const RecordedSample first = samples.front();
-        samples.clear();
-        for (int i = 0; i < 600; ++i) {
-            RecordedSample s = first;
-            s.rawX = s.filteredX = 200.0 + (i % 100) * 3;
-            s.dtMillis = i ? 50.0 : 0.0;
-            samples.push_back(s);
-        }
-        std::ofstream(file, std::ios::trunc) << session->encodeFileText();
+        writeChangedRecording(folder() / "session_2026-12-17_00-00-00.nwrec", [](RecordedSession& session) {
+            auto& samples = session.strokes.front().samples;
+            const RecordedSample first = samples.front();
+            samples.clear();
+            for (int i = 0; i < 600; ++i) {
+                RecordedSample s = first;
+                s.rawX = s.filteredX = 200.0 + (i % 100) * 3;
+                s.dtMillis = i ? 50.0 : 0.0;
+                samples.push_back(s);
+            }
+        });
     }));
     auto& nw = nibwise();
     ASSERT_TRUE(waitUntilIdle());
