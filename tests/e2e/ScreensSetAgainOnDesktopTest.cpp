@@ -72,6 +72,7 @@ TEST_F(ScreensSetAgain, AMonitorNarrowedUnderItsNameTakesThePanelAndTheGuidesAlo
     EXPECT_TRUE(x().waitUntil([&] { return x().geometry(guides->id) == kNarrowedRight; }, 10s))
         << "the guides lie at " << where(guides->id) << ", not on the narrowed monitor";
     EXPECT_TRUE(nw.logContains("[Screens] Monitore")) << "the program did not tell of the monitors it found";
+    screenshot("narrowed");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
@@ -91,6 +92,7 @@ TEST_F(ScreensSetAgain, AFloatingPanelOnThePartOfAMonitorThatIsGoneComesBackOnto
     ASSERT_TRUE(narrowTheRightMonitor());
     EXPECT_TRUE(x().waitUntil([&] { return kNarrowedRight.contains(x().geometry(panel->id)); }, 10s))
         << "the panel is at " << where(panel->id) << ", not on the narrowed monitor";
+    screenshot("narrowed");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
