@@ -105,8 +105,10 @@ double slotStrength(const SlotAssignment& slot) { return clamped(slot.sliderValu
 bool isFinite(FilterPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // One sample through one filter. A stage that yields a value that is not finite (an input far beyond
-// any screen, a filter pushed past its numeric range) forgets its history, so that it does not carry
-// the value into every later sample, and hands on its input instead; it starts afresh with the next.
+// any screen, a filter pushed past its numeric range, a sample that is not a number) forgets its
+// history, so that it does not carry the value into every later sample, and hands on its input
+// instead; it starts afresh with the next. A stage that answers such a sample with a finite value
+// (the followers keep their point, the second catch-up filter gives 0) is left as it is.
 FilterPoint throughStage(StylusPositionFilter& f, double t, FilterPoint in) {
     const FilterPoint out = f.process(t, in.x, in.y);
     if (isFinite(out)) return out;
@@ -364,9 +366,6 @@ void SmoothingFilterChain::beginStroke() {
 FilterPoint SmoothingFilterChain::processPosition(double t, double x, double y) {
     Lock lock(lock_);
     FilterPoint p{x, y};
-    // A point that is not finite is no place: it goes back as it came, and the filters' history, the
-    // snapshot and the modulation's counter stay as they are.
-    if (!isFinite(p)) return p;
     lastRawInput_ = p;
     const std::size_t count = positionFilters_.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -389,9 +388,8 @@ FilterPoint SmoothingFilterChain::processPosition(double t, double x, double y) 
 double SmoothingFilterChain::processPressure(double t, double pressure, bool applyMapping) {
     Lock lock(lock_);
     double p = pressure;
-    // A pressure that is not a number passes the filter by (it would stay in its history); the
-    // linear curve still takes it for no pressure.
-    if (pressureFilter_ && std::isfinite(p)) p = throughStage(*pressureFilter_, t, p);
+    // A pressure that is not a number: the linear curve takes it for no pressure.
+    if (pressureFilter_) p = throughStage(*pressureFilter_, t, p);
     if (mappingEnabled_ && applyMapping && mappingTables_) {
         switch (mappingType_) {
         case PressureMapTransferType::Linear: {
@@ -432,7 +430,6 @@ double SmoothingFilterChain::processPressure(double t, double pressure, bool app
 FilterPoint SmoothingFilterChain::processTilt(double t, double x, double y) {
     Lock lock(lock_);
     FilterPoint p{x, y};
-    if (!isFinite(p)) return p;
     if (tiltFilter_) p = throughStage(*tiltFilter_, t, p);
     if (tilt_.active) {
         const std::int64_t k = tiltSampleIndex_++;
@@ -446,7 +443,6 @@ FilterPoint SmoothingFilterChain::processTilt(double t, double x, double y) {
 double SmoothingFilterChain::processRotation(double t, double degrees) {
     Lock lock(lock_);
     double r = degrees;
-    if (!std::isfinite(r)) return r;
     if (rotationFilter_) r = throughStage(*rotationFilter_, t, r);
     if (rotation_.active) {
         const std::int64_t k = rotationSampleIndex_++;

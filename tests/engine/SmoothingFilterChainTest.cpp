@@ -644,21 +644,77 @@ TEST(SmoothingFilterChain, NoStageHandsOnAValueThatIsNotFinite) {
         }
     }
 
-    // Values that are not numbers come back as they came and leave every history as it was: the
-    // chain that saw them goes on exactly as its twin that did not.
-    SmoothingFilterChain seen(Mode::real), twin(Mode::real);
-    startStroke(seen);
-    startStroke(twin);
+}
+
+// A sample that is not a number gets what each stage gives it: the followers keep their point and
+// their state, the second catch-up filter and the linear curve give no pressure, and a stage that
+// would keep the NaN in its history forgets it and hands it on, so that the stage after it decides.
+TEST(SmoothingFilterChain, ASampleThatIsNotANumberGetsWhatEachStageGivesIt) {
     const double nan = std::nan("");
-    for (int i = 0; i < 10; ++i) {
-        const double t = i * 0.001;
-        EXPECT_EQ(seen.processPosition(t, 100 + 3 * i, 50), twin.processPosition(t, 100 + 3 * i, 50)) << i;
-        EXPECT_EQ(seen.processPressure(t, 0.1 * i, true), twin.processPressure(t, 0.1 * i, true)) << i;
-        EXPECT_TRUE(std::isnan(seen.processPosition(t, nan, 50).x));
-        EXPECT_EQ(seen.processPosition(t, 50, huge * 2).y, huge * 2);
-        EXPECT_TRUE(std::isnan(seen.processPressure(t, nan, false)));
+    const auto follower = [](ID id) { return id == ID::pull || id == ID::springDamper; };
+    struct Chain {
+        std::string name;
+        std::vector<SlotAssignment> position;
+        bool keepsItsPoint;
+    };
+    std::vector<Chain> chains{{"running average, then pull", {slot(ID::runningAverage, 0.5), slot(ID::pull, 0.3)}, true},
+                              {"no stage", {}, false}};
+    for (ID id : allFilterAlgorithmIDs) chains.push_back({std::string(rawValue(id)), {slot(id, 0.5)}, follower(id)});
+    for (const auto& c : chains) {
+        SCOPED_TRACE(c.name);
+        SmoothingSlotConfiguration config;
+        config.positionSlots = c.position;
+        SmoothingFilterChain seen(Mode::real), twin(Mode::real);
+        for (SmoothingFilterChain* chain : {&seen, &twin}) {
+            chain->apply(config);
+            chain->reset();
+            chain->beginStroke();
+        }
+        FilterPoint last{};
+        for (int i = 0; i < 30; ++i) {
+            last = seen.processPosition(i * 0.001, 100 + 3 * i, 50);
+            EXPECT_EQ(last, twin.processPosition(i * 0.001, 100 + 3 * i, 50));
+        }
+        const FilterPoint out = seen.processPosition(0.030, nan, 50);
+        if (c.keepsItsPoint)
+            EXPECT_EQ(out, last);
+        else
+            EXPECT_TRUE(std::isnan(out.x));
+        if (c.position.size() == 1 && c.keepsItsPoint) {
+            // The follower's state is untouched: the chain goes on as its twin that never saw it.
+            for (int i = 31; i < 40; ++i)
+                EXPECT_EQ(seen.processPosition(i * 0.001, 100 + 3 * i, 50), twin.processPosition(i * 0.001, 100 + 3 * i, 50));
+        }
+        for (int i = 40; i < 50; ++i) {
+            const FilterPoint p = seen.processPosition(i * 0.001, 100 + 3 * i, 50);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << "sample " << i;
+        }
     }
-    EXPECT_EQ(seen.stageSnapshot().raw, twin.stageSnapshot().raw);
+
+    // Pressure: the second catch-up filter gives no pressure, every other stage hands it on (the
+    // caller clamps), and the pressure after it is a number again.
+    for (ID id : allFilterAlgorithmIDs) {
+        SCOPED_TRACE(rawValue(id));
+        SmoothingSlotConfiguration config;
+        config.pressureSlot = slot(id, 0.5);
+        SmoothingFilterChain chain(Mode::real);
+        chain.apply(config);
+        for (int i = 0; i < 10; ++i) chain.processPressure(i * 0.001, 0.5, false);
+        const double out = chain.processPressure(0.010, nan, false);
+        if (id == ID::shoelaceB)
+            EXPECT_EQ(out, 0);
+        else
+            EXPECT_TRUE(std::isnan(out));
+        for (int i = 11; i < 20; ++i) EXPECT_TRUE(std::isfinite(chain.processPressure(i * 0.001, 0.5, false))) << i;
+    }
+    // The linear curve maps it to no pressure, whatever stage comes before.
+    SmoothingSlotConfiguration config;
+    config.pressureSlot = slot(ID::runningAverage, 0.5);
+    SmoothingFilterChain chain(Mode::real);
+    chain.apply(config);
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, curvePoints({{0.8, 0.9}, {0.2, 0.1}}), {}, {}, {});
+    for (int i = 0; i < 10; ++i) chain.processPressure(i * 0.001, 0.5, true);
+    EXPECT_EQ(chain.processPressure(0.010, nan, true), 0);
 }
 
 TEST(SmoothingFilterChain, ResetKeepsTheLearnedInterval) {
