@@ -46,8 +46,11 @@ int main(int argc, char** argv) {
         std::fputs(programUsage(), stdout);
         return 0;
     }
+    // What the user typed is written back as the log writes it, its control characters escaped:
+    // an escape sequence or a line break in an argument can neither steer the terminal nor forge
+    // a line of ours.
     if (!arguments.error.empty()) {
-        std::fprintf(stderr, "nibwise: %s\n\n%s", arguments.error.c_str(), programUsage());
+        std::fprintf(stderr, "nibwise: %s\n\n%s", platform::Log::oneLine(arguments.error).c_str(), programUsage());
         return kUsageExitStatus;
     }
     // A mistyped road is refused as an unknown option is: the pen would otherwise go unread.
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
         arguments.input ? arguments.input
                         : (inputVariable && *inputVariable ? std::optional<std::string>(inputVariable) : std::nullopt);
     if (const std::string refusal = namedInput ? platform::inputSelectionRefusal(*namedInput) : ""; !refusal.empty()) {
-        std::fprintf(stderr, "nibwise: %s%s\n\n%s", arguments.input ? "" : "NW_INPUT: ", refusal.c_str(), programUsage());
+        std::fprintf(stderr, "nibwise: %s%s\n\n%s", arguments.input ? "" : "NW_INPUT: ",
+                     platform::Log::oneLine(refusal).c_str(), programUsage());
         return kUsageExitStatus;
     }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
     const std::string qtPlatform = qtOptionValue(arguments, "platform").value_or(variable("QT_QPA_PLATFORM"));
     if (qtPlatform.empty() ? variable("WAYLAND_DISPLAY").empty() : qtPlatform.starts_with("xcb"))
         if (const auto refusal = platform::x11::displayRefusal(qtOptionValue(arguments, "display").value_or(variable("DISPLAY")))) {
-            std::fprintf(stderr, "nibwise: %s\n", refusal->c_str());
+            std::fprintf(stderr, "nibwise: %s\n", platform::Log::oneLine(*refusal).c_str());
             return 1;
         }
     // Qt reads its own options wherever they stand: it is given only the arguments before a lone
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "nibwise: already running in this session; the documents were handed to it, but the "
                          "options (%s) were not applied: quit Nibwise and start it again with them\n",
-                         given.c_str());
+                         platform::Log::oneLine(given).c_str());
         }
         return 0;
     case platform::SingleInstance::Role::ownerUnreachable: return 1;

@@ -96,6 +96,19 @@ struct HeadlessStart {
     ScopedEnv hidlog{"HIDLOG_DISABLE", nullptr};
 };
 
+// A start that is refused before it begins: its exit status and what it wrote on standard error,
+// read through a shell that swaps it for the discarded standard output.
+struct RefusedStart {
+    int exitCode;
+    std::string standardError;
+};
+RefusedStart refusedStart(const std::vector<std::string>& arguments) {
+    std::vector<std::string> shellArgs{"-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kProgram};
+    shellArgs.insert(shellArgs.end(), arguments.begin(), arguments.end());
+    const auto result = ProcessRunner::system().run("/bin/sh", shellArgs);
+    return {result.exitCode, result.standardOutput};
+}
+
 }  // namespace
 
 // "--help" prints the program's own options and ends at once, whatever else is given; after a
@@ -127,16 +140,14 @@ TEST(NibwiseProgram, AnUnknownOptionIsRefusedWithStatus64) {
     for (const auto& [args, named] : {std::pair<std::vector<std::string>, std::string>{{"--frobnicate"}, "--frobnicate"},
                                       {{"--inptu=simulated", "/tmp/a.nwv4"}, "--inptu"},
                                       {{"-x"}, "-x"},
-                                      {{"--input"}, "--input"}}) {
-        // Standard error read through a shell that swaps it for the discarded standard output.
-        std::vector<std::string> shellArgs{"-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kProgram};
-        shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-        const auto result = ProcessRunner::system().run("/bin/sh", shellArgs);
-        const std::string& standardError = result.standardOutput;
-        EXPECT_EQ(result.exitCode, 64) << named << ": " << result.error;
+                                      {{"--input"}, "--input"},
+                                      {{"--fro\x1b[31mb\nnibwise: forged"}, "--fro\\x1b[31mb\\nnibwise: forged"}}) {
+        const auto [exitCode, standardError] = refusedStart(args);
+        EXPECT_EQ(exitCode, 64) << named << ": " << standardError;
         EXPECT_EQ(standardError.rfind("nibwise: ", 0), 0u) << standardError;
         EXPECT_NE(standardError.find(named), std::string::npos) << standardError;
         EXPECT_NE(standardError.find("usage: nibwise"), std::string::npos) << standardError;
+        EXPECT_EQ(standardError.find('\x1b'), std::string::npos) << standardError;
     }
     EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
 }
@@ -157,17 +168,19 @@ TEST(NibwiseProgram, AnUnknownInputIsRefusedWithStatus64) {
         {{"--input", "evdevv"}, nullptr, "\"evdevv\""},
         {{}, "evdevv", "NW_INPUT: unknown input \"evdevv\""},
         {{"--input=hidraw:/dev/hidraw0"}, nullptr, "\"hidraw:/dev/hidraw0\""},
+        // Written back as the log writes it: an escape sequence steers no terminal, a line break
+        // forges no line of ours.
+        {{"--input=bo\x1b[31mgus\nnibwise: forged"}, nullptr, "\"bo\\x1b[31mgus\\nnibwise: forged\""},
+        {{}, "bo\x1b[31mgus\nnibwise: forged", "\"bo\\x1b[31mgus\\nnibwise: forged\""},
     };
     for (const auto& c : cases) {
         ScopedEnv variable("NW_INPUT", c.variable);
-        std::vector<std::string> shellArgs{"-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kProgram};
-        shellArgs.insert(shellArgs.end(), c.arguments.begin(), c.arguments.end());
-        const auto result = ProcessRunner::system().run("/bin/sh", shellArgs);
-        const std::string& standardError = result.standardOutput;
-        EXPECT_EQ(result.exitCode, 64) << c.named << ": " << result.error;
+        const auto [exitCode, standardError] = refusedStart(c.arguments);
+        EXPECT_EQ(exitCode, 64) << c.named << ": " << standardError;
         EXPECT_NE(standardError.find(c.named), std::string::npos) << standardError;
         EXPECT_NE(standardError.find("known: evdev"), std::string::npos) << standardError;
         EXPECT_NE(standardError.find("usage: nibwise"), std::string::npos) << standardError;
+        EXPECT_EQ(standardError.find('\x1b'), std::string::npos) << standardError;
     }
     EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
 }
