@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -133,8 +134,21 @@ int connectTo(const BusAddress& address, Steady::time_point deadline, std::strin
         why = std::strerror(errno);
         return -1;
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), length) != 0) {
-        if (errno != EINPROGRESS && errno != EAGAIN) {
+    // A unix socket whose queue of connections is full refuses a connect for now (EAGAIN) and
+    // leaves the socket unconnected, with nothing to wait on: it is asked again now and then until
+    // the deadline, as the bus library's blocking connect would wait for it.
+    int result;
+    while ((result = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), length)) != 0 && errno == EAGAIN) {
+        const int left = remainingMs(deadline);
+        if (left == 0) {
+            why = "connect: no answer in time (the bus's queue of connections is full)";
+            ::close(fd);
+            return -1;
+        }
+        ::poll(nullptr, 0, std::min(left, 10));
+    }
+    if (result != 0) {
+        if (errno != EINPROGRESS) {
             why = std::string("connect: ") + std::strerror(errno);
             ::close(fd);
             return -1;

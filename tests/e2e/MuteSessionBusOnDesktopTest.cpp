@@ -1,5 +1,5 @@
 // A session bus that takes connections and never answers (a bus daemon hung, a stale socket
-// someone else listens on) costs the program's start at most the bus limit: Nibwise says so, runs
+// someone else listens on), or never takes them (its queue full), costs the program's start at most the bus limit: Nibwise says so, runs
 // alone as without a bus, shows its panel, and no later road (Qt's accessibility bridge when the
 // first window shows, the appearance portal, ...) waits on that bus.
 #include <gtest/gtest.h>
@@ -18,8 +18,14 @@ using MuteSessionBus = DesktopTest;
 
 TEST_F(MuteSessionBus, TheProgramStartsWithinTheBusLimitShowsItsPanelAndRunsAlone) {
     startDesktop();
-    for (const auto manner : {test::SilentBus::Manner::mute, test::SilentBus::Manner::drips}) {
-        const char* label = manner == test::SilentBus::Manner::mute ? "mute" : "dripping";
+    using Manner = test::SilentBus::Manner;
+    const std::pair<Manner, const char*> buses[] = {
+        {Manner::mute, "mute"},
+        {Manner::drips, "dripping"},
+        {Manner::neverAccepts, "never accepts"},
+        {Manner::queueFull, "its queue full"},
+    };
+    for (const auto& [manner, label] : buses) {
         SCOPED_TRACE(label);
         const test::SilentBus bus(manner);
         NibwiseOptions options;
@@ -32,7 +38,7 @@ TEST_F(MuteSessionBus, TheProgramStartsWithinTheBusLimitShowsItsPanelAndRunsAlon
         const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_LT(took, platform::SingleInstance::nameHasOwnerLimit + 15s);
         EXPECT_TRUE(nw.logContains("der Session-Bus antwortet nicht")) << nw.log();
-        EXPECT_GE(bus.connections(), 1);
+        if (manner == Manner::mute || manner == Manner::drips) EXPECT_GE(bus.connections(), 1);
         EXPECT_TRUE(nw.running()) << nw.log();
         EXPECT_TRUE(nw.quit()) << "the program did not end cleanly on SIGTERM\n" << nw.log();
     }

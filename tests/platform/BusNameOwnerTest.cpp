@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "support/BusDaemonReply.h"
+#include "support/SilentBus.h"
 #include "support/TempDefaults.h"
 
 namespace nw::platform {
@@ -156,6 +157,24 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
         EXPECT_NE(answer.failure.find(c.failure), std::string::npos) << answer.failure;
         EXPECT_EQ(answer.mute, c.mute) << answer.failure;
         EXPECT_EQ(answer.strangersUser, c.strangersUser);
+    }
+}
+
+// A socket that never takes the connection: one that leaves it in its queue, and one whose queue is
+// full (connect refused for now, again and again) are as mute as a bus that takes it and says nothing.
+TEST(BusNameOwner, ASocketThatNeverTakesTheConnectionIsMute) {
+    using Manner = test::SilentBus::Manner;
+    for (const auto manner : {Manner::neverAccepts, Manner::queueFull}) {
+        SCOPED_TRACE(manner == Manner::neverAccepts ? "never accepts" : "its queue full");
+        const test::SilentBus bus(manner);
+        const auto start = std::chrono::steady_clock::now();
+        const BusNameOwnerAnswer answer = askBusNameHasOwner(bus.address(), "com.quorvale.NibwiseV4", 400ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 400ms - 5ms) << answer.failure;
+        EXPECT_LT(took, 3s);
+        EXPECT_FALSE(answer.owned);
+        EXPECT_TRUE(answer.mute) << answer.failure;
+        EXPECT_NE(answer.failure.find("no answer in time"), std::string::npos) << answer.failure;
     }
 }
 

@@ -313,12 +313,14 @@ TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
     EXPECT_TRUE(printedLine(r.standardOutput, "nobus: owner no")) << r.standardOutput;
 }
 
-// A bus that takes the connection and never answers (mute, or dripping bytes) costs the start at
-// most the bus limit: the program runs alone, says why, and the session bus is marked mute only
-// when it is the session's own.
+// A bus that takes the connection and never answers (mute, or dripping bytes), or a socket that
+// never takes it (left in its queue, or its queue full) costs the start at most the bus limit: the
+// program runs alone, says why, and the session bus is marked mute only when it is the session's own.
 TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
     using Clock = std::chrono::steady_clock;
-    for (const auto manner : {test::SilentBus::Manner::mute, test::SilentBus::Manner::drips}) {
+    using Manner = test::SilentBus::Manner;
+    for (const auto manner : {Manner::mute, Manner::drips, Manner::neverAccepts, Manner::queueFull}) {
+        SCOPED_TRACE(static_cast<int>(manner));
         const test::SilentBus bus(manner);
         LogCapture log;
         SingleInstance instance("com.quorvale.NibwiseV4", bus.address());
@@ -329,7 +331,7 @@ TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
         EXPECT_GE(took, SingleInstance::nameHasOwnerLimit - std::chrono::milliseconds(50));
         EXPECT_LT(took, SingleInstance::nameHasOwnerLimit + std::chrono::seconds(1));
         EXPECT_TRUE(log.contains("der Session-Bus antwortet nicht")) << (log.records().empty() ? std::string() : log.records().back().message);
-        EXPECT_GE(bus.connections(), 1);
+        if (manner == Manner::mute || manner == Manner::drips) EXPECT_GE(bus.connections(), 1);
         EXPECT_FALSE(sessionBusFoundMute()) << "a bus named by address is not the session's";
     }
 }

@@ -23,8 +23,24 @@ SilentBus::SilentBus(Manner manner, std::string upstream) : manner_(manner), ups
     sa.sun_family = AF_UNIX;
     std::strncpy(sa.sun_path, path_.c_str(), sizeof sa.sun_path - 1);
     ::unlink(path_.c_str());
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 16) != 0)
+    const int backlog = manner_ == Manner::queueFull ? 0 : 16;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, backlog) != 0)
         throw std::runtime_error("silent bus at " + path_ + ": " + std::strerror(errno));
+    if (manner_ == Manner::neverAccepts) return;
+    if (manner_ == Manner::queueFull) {
+        // Connections of our own that nobody accepts, until the next is refused for now.
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) break;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+                ::close(fd);
+                if (errno == EAGAIN) return;
+                break;
+            }
+            queued_.push_back(fd);
+        }
+        throw std::runtime_error("silent bus at " + path_ + ": its queue did not fill");
+    }
     if (manner_ == Manner::relaysUntilMuted) {
         thread_ = std::thread([this] { relay(); });
         return;
@@ -133,7 +149,8 @@ void SilentBus::relay() {
 
 SilentBus::~SilentBus() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+    for (const int fd : queued_) ::close(fd);
     for (const auto& [client, upstream] : relayed_) ::close(client), ::close(upstream);
     for (const int fd : accepted_) ::close(fd);
     ::close(listener_);
