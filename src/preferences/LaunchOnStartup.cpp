@@ -8,16 +8,32 @@ namespace nw {
 // The reason stays the sentence it is: its first word may be a file's or a program's name.
 std::string LaunchOnStartup::Refusal::note() const { return headline + ": " + reason; }
 
+namespace {
+
+// Why the login item is not as `on` asks.
+LaunchOnStartup::Refusal refusal(bool on) {
+    const std::string folder = platform::Workspace::autostartDirectory();
+    if (!on) return {"Nibwise still launches on startup", "The login item could not be removed from " + folder + "."};
+    return {"Nibwise cannot launch on startup",
+            platform::Workspace::shared()
+                .loginItemUnavailable(ApplicationHost::kLauncherBundleIdentifier)
+                .value_or("The login item could not be written to " + folder + ".")};
+}
+
+}  // namespace
+
 std::optional<LaunchOnStartup::Refusal> LaunchOnStartup::set(bool on) {
-    auto& workspace = platform::Workspace::shared();
-    const char* launcher = ApplicationHost::kLauncherBundleIdentifier;
-    if (workspace.setLoginItemEnabled(launcher, on)) return std::nullopt;
     // No entry that would fail at every login, and none left behind that would start the program
     // at the next one.
-    const std::string folder = platform::Workspace::autostartDirectory();
-    if (!on) return Refusal{"Nibwise still launches on startup", "The login item could not be removed from " + folder + "."};
-    return Refusal{"Nibwise cannot launch on startup", workspace.loginItemUnavailable(launcher).value_or(
-                                                           "The login item could not be written to " + folder + ".")};
+    if (platform::Workspace::shared().setLoginItemEnabled(ApplicationHost::kLauncherBundleIdentifier, on))
+        return std::nullopt;
+    return refusal(on);
+}
+
+std::optional<LaunchOnStartup::Refusal> LaunchOnStartup::check(bool on) {
+    if (platform::Workspace::shared().isLoginItemEnabled(ApplicationHost::kLauncherBundleIdentifier) == on)
+        return std::nullopt;
+    return refusal(on);
 }
 
 }  // namespace nw

@@ -17,6 +17,9 @@ struct LaunchOnStartup final {
 
     // Writes or removes the launcher's login item; nothing when the login now does as asked.
     static std::optional<Refusal> set(bool on);
+    // Whether the next login does as asked, the login item left as it is (the start sets it from
+    // the stored choice and may have failed); nothing when it does.
+    static std::optional<Refusal> check(bool on);
 };
 
 }  // namespace nw

@@ -32,6 +32,14 @@ V4PrefsOptionsView::V4PrefsOptionsView(SettingsStore& settings, AppCoordinator& 
     auto right = uiSection();
     setBody(std::make_shared<prefs::Columns>(left, right, kOptionsColumnSpacing, kInset, true));
     refresh();
+    // The start sets the login item from the stored choice and may have failed (no launcher beside
+    // the program): the switch keeps the choice, which every start applies again, and says under
+    // it why the next login does otherwise.
+    if (ApplicationHost::shared())
+        if (const auto refused = LaunchOnStartup::check(settings_.launchOnStartup())) {
+            controls_.launchOnStartupRefused->setText(refused->note());
+            controls_.launchOnStartupRefused->setHidden(false);
+        }
 }
 
 V4PrefsOptionsView::~V4PrefsOptionsView() = default;

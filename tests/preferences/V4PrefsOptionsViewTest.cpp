@@ -22,6 +22,7 @@
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/SegmentedControl.h"
+#include "preferences/LaunchOnStartup.h"
 #include "preferences/support/PrefsFixture.h"
 #include "settings/SettingsArchiving.h"
 #include "startup/AppDelegate.h"
@@ -126,6 +127,34 @@ TEST_F(V4PrefsOptionsViewTest, LaunchOnStartupWithoutTheLauncherBesideTheProgram
     test::performClick(*controls().launchOnStartup);
     settle();
     EXPECT_FALSE(std::filesystem::exists(entry));
+    AppDelegate::setApplicationDelegate(nullptr);
+}
+
+// Opened after a start that could not write the login item (a copy of the program without the
+// launcher beside it): the switch keeps the stored choice, which every start applies again, and the
+// line under it says at once why the next login does otherwise; with the entry there it says nothing.
+TEST_F(V4PrefsOptionsViewTest, OpenedWhileTheLoginDoesOtherwiseTheSwitchSaysWhyUnderIt) {
+    AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
+    const std::filesystem::path bin = std::filesystem::path(temp.configHome()) / "bin";
+    std::filesystem::create_directories(bin);
+    platform::Bundle::setMain({kOwnBundleID, "4.2", "421", (bin / "nibwise").string()});
+    settings().setLaunchOnStartup(true);
+    settings().savePersistedSettings();
+    open();
+    const auto& note = *controls().launchOnStartupRefused;
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_NE(note.text().find("Nibwise cannot launch on startup: nwlauncher is not installed beside nibwise"),
+              std::string::npos)
+        << note.text();
+    EXPECT_EQ(controls().launchOnStartup->state(), ControlState::on);
+    EXPECT_TRUE(reloaded()->launchOnStartup()) << "the stored choice stays";
+    screenshot("prefs-options-launch-on-startup-refused-at-open");
+
+    std::ofstream(bin / "nwlauncher") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin / "nwlauncher", std::filesystem::perms::owner_all);
+    ASSERT_FALSE(LaunchOnStartup::set(true)) << "the next start writes the entry";
+    open();
+    EXPECT_TRUE(controls().launchOnStartupRefused->isHidden()) << controls().launchOnStartupRefused->text();
     AppDelegate::setApplicationDelegate(nullptr);
 }
 
