@@ -17,16 +17,19 @@ platform::PlistData archive(const ArchiveValue& root) {
     return result.data.value_or(platform::PlistData{});
 }
 
-enum class Bound { list, file, overlong };
+enum class Bound { single, list, file, overlong };
 
 // The fields carried beside the records, in record order; empty when the archive has none.
 using CarriedFields = std::vector<std::pair<std::string, std::string>>;
 
-std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::string* error, Bound bound = Bound::list,
+std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::string* error, Bound bound = Bound::single,
                                       CarriedFields* carried = nullptr) {
     platform::UnarchiveOptions options;
     options.allowedClasses = presetArchiveAllowedClasses();
-    if (bound == Bound::file) {
+    if (bound == Bound::list) {
+        // A stored list of as many presets as it may hold, each as the program captures it.
+        options.maxBytes = kMaxPresetListBytes;
+    } else if (bound == Bound::file) {
         // A file holds as many presets as a list, each as large as the program makes it; the
         // objects they expand to stay within the default bound (about 400 for each of them).
         // What the file expands to stays near its own size (a file the program wrote expands to

@@ -38,6 +38,14 @@ using PresetDataList = std::vector<std::shared_ptr<PresetData>>;
 // stores a longer list, so it never stores one that it would refuse to read back.
 inline constexpr std::size_t kMaxPresetRecords = 5000;
 
+// What one preset takes in the container at most as the program captures it: every setting it
+// carries set, guide points placed for every guide, a drawn curve (about 4.5 KB), with room to spare.
+inline constexpr std::size_t kMaxCapturedPresetArchiveBytes = 8u * 1024u;
+// The legacy list is read and stored up to this size: room for kMaxPresetRecords presets as the
+// program captures them, and a bound on what a damaged or hostile stored value makes the reader
+// take.
+inline constexpr std::size_t kMaxPresetListBytes = kMaxPresetRecords * kMaxCapturedPresetArchiveBytes;
+
 // Why a container could not be read.
 enum class PresetArchiveFailure {
     None,

@@ -521,7 +521,7 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
     // The older bar's list is read only when it is used (it may be long to read); one larger than
     // its reader takes cannot be read at all, and would slow every save of the defaults.
     if (const auto value = defaults_->sharedObjectForKey(legacyPresetsKey);
-        value && (!value->isData() || value->asData().size() > platform::UnarchiveOptions::kDefaultMaxBytes)) {
+        value && (!value->isData() || value->asData().size() > kMaxPresetListBytes)) {
         std::optional<SetAsideReport> report;
         setAsideUnreadableLegacyList(report);
         if (report) reports.push_back(std::move(*report));
@@ -853,9 +853,9 @@ PresetManager::LegacyCache PresetManager::decodeLegacyList(std::uint64_t changeC
     LegacyCache cache{changeCount, {}, {}, nullptr};
     if (!data) return cache;
     ++gLegacyListsRead;
-    if (data->size() > platform::UnarchiveOptions::kDefaultMaxBytes)
+    if (data->size() > kMaxPresetListBytes)
         cache.error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
-                      std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+                      std::to_string(kMaxPresetListBytes) + " its reader takes";
     else if (auto list = unarchivePresetList(*data, &cache.error))
         cache.presets = std::move(*list);
     else if (cache.error.empty())
@@ -938,7 +938,7 @@ namespace {
 // An edited archive is written whole again once it has grown by half over its whole size (what
 // the list no longer holds stays in it), or near the reader's bound.
 bool editedArchiveTooLarge(std::size_t size, std::size_t wholeSize) {
-    return size > wholeSize + wholeSize / 2 + 64 * 1024 || size > platform::UnarchiveOptions::kDefaultMaxBytes / 10 * 9;
+    return size > wholeSize + wholeSize / 2 + 64 * 1024 || size > kMaxPresetListBytes / 10 * 9;
 }
 
 }  // namespace
@@ -1007,9 +1007,9 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
             edits.reset();
             bytes = archivePresetList(presets);
         }
-        if (bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes)
+        if (bytes.size() > kMaxPresetListBytes)
             reason = "the archived list would take " + std::to_string(bytes.size()) + " bytes, more than the " +
-                     std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+                     std::to_string(kMaxPresetListBytes) + " its reader takes";
     }
     // The editor may have changed its file: it belongs to no stored value until this one is.
     if (legacyCache_) legacyCache_->edits.reset();

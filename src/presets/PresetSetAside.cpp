@@ -62,7 +62,7 @@ void appendChunks(const PresetDataList& records, std::size_t first, std::size_t 
     }
     const PresetDataList chunk(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(first + count));
     platform::PlistData bytes = archivePresetFile(chunk);
-    if (bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes && count > 1) {
+    if (bytes.size() > kMaxPresetListBytes && count > 1) {
         appendChunks(records, first, count / 2, chunks);
         appendChunks(records, first + count / 2, count - count / 2, chunks);
         return;

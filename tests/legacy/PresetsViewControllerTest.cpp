@@ -683,10 +683,10 @@ TEST_F(PresetsPopoverTest, AChangeTheStoreRefusesIsToldAndTheRowsShowTheStoredLi
     PresetDataList list{std::make_shared<PresetData>("A", platform::Uuid::random(), nullptr),
                         std::make_shared<PresetData>("B", platform::Uuid::random(), nullptr)};
     // Fillers up to 2000 bytes below the reader's bound (the last one's title takes what is left).
-    const std::size_t room = 2000, target = platform::UnarchiveOptions::kDefaultMaxBytes - room;
+    const std::size_t room = 2000, target = kMaxPresetListBytes - room;
     const auto addFillers = [&](std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
-            list.push_back(std::make_shared<PresetData>("F" + std::to_string(list.size()) + std::string(8000, 'f'),
+            list.push_back(std::make_shared<PresetData>("F" + std::to_string(list.size()) + std::string(20000, 'f'),
                                                         platform::Uuid::random(), nullptr));
     };
     addFillers(900);

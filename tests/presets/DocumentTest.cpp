@@ -11,7 +11,10 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetSnapshot.h"
 #include "presets/support/PresetFixtures.h"
+#include "settings/SettingsStore.h"
+#include "settings/support/SettingsTestSupport.h"
 #include "support/TempDefaults.h"
 
 namespace nw {
@@ -122,6 +125,53 @@ TEST_F(DocumentTest, ADocumentThatWouldOverfillTheStoredListIsRefused) {
     EXPECT_TRUE(in.presets.empty());
     EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), stored);
     EXPECT_EQ(manager.legacyPresets().size(), kMaxPresetRecords);
+}
+
+// A document of as many presets as a list holds, each the whole setup as the program captures it
+// (every setting a preset carries set, the panel's export of them), makes up the older bar's list
+// whole; the list reads back from the stored value, and one more preset is refused for its count.
+// A stored value beyond what the reader takes is not read (a damaged or hostile value stays
+// bounded).
+TEST_F(DocumentTest, ADocumentOfAFullListOfCapturedPresetsMakesUpTheOlderList) {
+    SettingsStore settings(&defaults);
+    test::fillWithDistinctValues(settings);
+    Document out(&manager);
+    for (std::size_t i = 0; i < kMaxPresetRecords; ++i) {
+        settings.setPositionPullSlider(double(i % 100) / 100.0);
+        const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+        out.presets.push_back(std::make_shared<PresetData>("Preset " + std::to_string(i), platform::Uuid::random(),
+                                                           snapshot.makeLegacyPreset()));
+        out.presets.back()->fieldsBeyondRecord = snapshot.fieldsBeyondLegacy();
+    }
+    DocumentError error;
+    ASSERT_TRUE(out.writeToURL(folder / "Full.nwv4", "", &error)) << error.localizedDescription;
+    Document in(&manager);
+    ASSERT_TRUE(in.readFromURL(folder / "Full.nwv4", "", &error)) << error.localizedDescription;
+    ASSERT_EQ(in.presets.size(), kMaxPresetRecords);
+    const auto stored = defaults.dataForKey(PresetManager::legacyPresetsKey);
+    ASSERT_TRUE(stored);
+    RecordProperty("storedListBytes", std::to_string(stored->size()));
+    EXPECT_LE(stored->size() / kMaxPresetRecords, kMaxCapturedPresetArchiveBytes / 2)
+        << "the bound leaves room for presets larger than these";
+    EXPECT_GT(stored->size(), platform::UnarchiveOptions::kDefaultMaxBytes) << "larger than an archive's usual bound";
+    std::string why;
+    const auto read = unarchivePresetList(*stored, &why);
+    ASSERT_TRUE(read) << why;
+    ASSERT_EQ(read->size(), kMaxPresetRecords);
+    EXPECT_EQ(ids(*read), ids(out.presets));
+    ASSERT_TRUE(read->back()->preset && read->back()->preset->circularRulerPoints);
+    EXPECT_EQ(read->back()->preset->circularRulerPoints->size(), 3u) << "each preset read whole";
+
+    Document more(&manager);
+    EXPECT_FALSE(more.readFromURL(folder / "Full.nwv4", "", &error));
+    EXPECT_NE(error.localizedDescription.find("5000"), std::string::npos) << error.localizedDescription;
+    EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), stored);
+
+    // A stored value one byte beyond the bound reads as no list, before anything is decoded.
+    platform::PlistData beyond = *stored;
+    beyond.resize(kMaxPresetListBytes + 1);
+    EXPECT_FALSE(unarchivePresetList(beyond, &why));
+    EXPECT_NE(why.find(std::to_string(kMaxPresetListBytes)), std::string::npos) << why;
 }
 
 TEST_F(DocumentTest, FailedReadsChangeNothing) {
