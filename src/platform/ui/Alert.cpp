@@ -43,13 +43,6 @@ void widenTextColumn(QMessageBox& box) {
   grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), column, 1,
                 columnSpan);
 }
-// The program's own windows at the normal level come in front of the other programs' windows,
-// keeping their order among themselves; the higher levels already stand above those.
-void bringProgramWindowsForward() {
-  const auto windows = Window::orderedWindows();
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-    if ((*it)->isVisible() && (*it)->level() <= WindowLevel::normal && (*it)->qtWindow()) (*it)->qtWindow()->raise();
-}
 
 // Once the window system shows the alert, it asks for the keyboard for it: a program that was
 // behind another one would otherwise leave the keyboard where it was.
@@ -106,7 +99,9 @@ ModalResponse Alert::runModal() {
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   KeyboardOnExpose keyboard(box);
   if (activatesApplication_) {
-    bringProgramWindowsForward();
+    // The program's own windows at the normal level come in front of the other programs' windows,
+    // keeping their order among themselves (the higher levels already stand above those).
+    Window::restack();
     box.winId();  // made now, so that its showing can be watched
     box.windowHandle()->installEventFilter(&keyboard);
   }

@@ -312,6 +312,12 @@ class SelectionWatcher {
     return it != drawings_.end() ? &*it : nullptr;
   }
 
+  // Whether `w` is a held window that lies below the face.
+  bool isUnderFace(xcb_window_t w) {
+    const Drawing* d = drawingOf(w);
+    return d && d->underFace;
+  }
+
   void makeDrawing(Drawing& d) {
     const auto width = std::uint16_t(d.rect.width()), height = std::uint16_t(d.rect.height());
     d.pixels = xcb_generate_id(connection_);
@@ -999,13 +1005,21 @@ class SelectionWatcher {
           xcb_configure_window(connection_, face_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
           lay(QRect(0, 0, e->width, e->height));
         }
-      } else if (Drawing* d = e->event == backdrop_ ? drawingOf(e->window) : nullptr;
-                 d && d->rect.topLeft() != QPoint(e->x, e->y)) {
-        // A held window moved: its drawing goes with it.
-        const QRect was = d->rect;
-        d->rect.moveTo(e->x, e->y);
-        lay(was);
-        lay(d->rect);
+      } else if (Drawing* d = e->event == backdrop_ ? drawingOf(e->window) : nullptr; d) {
+        // A held window the face shows lies below the face, whoever restacked it: above, uncut, it
+        // would show its see-through pixels black over every window below the backdrop.
+        if (d->underFace && e->above_sibling != XCB_NONE && !isUnderFace(e->above_sibling)) {
+          Log::info("[Window] Das Fenster der Hilfslinien kam über das Bild des Desktop-Hintergrunds; es kommt wieder darunter.");
+          const std::uint32_t under[] = {face_, XCB_STACK_MODE_BELOW};
+          xcb_configure_window(connection_, e->window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, under);
+        }
+        // Moved, its drawing goes with it.
+        if (d->rect.topLeft() != QPoint(e->x, e->y)) {
+          const QRect was = d->rect;
+          d->rect.moveTo(e->x, e->y);
+          lay(was);
+          lay(d->rect);
+        }
       } else if (!raised_ && e->event == root_ && e->window != backdrop_ && e->above_sibling == XCB_NONE) {
         lowerBackdrop();  // another window was put at the bottom
       }

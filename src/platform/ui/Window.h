@@ -291,6 +291,12 @@ class Window : public std::enable_shared_from_this<Window> {
   static const std::vector<Window*>& windowList();
   /// The visible windows front to back: by level, then most recently ordered front first.
   static std::vector<Window*> orderedWindows();
+  /// Puts the program's windows in that order in front of the other programs' windows, and the
+  /// overlays (which lie where the program puts them, whatever their level) in their place below
+  /// them. Every change of a window's level or order goes through here: a window raised on its
+  /// own would leave the overlays' order to chance (an overlay held in the desktop's backdrop,
+  /// raised there, covers the backdrop's face).
+  static void restack();
 
   // ---- Events --------------------------------------------------------------------------------
   /// Dispatches an event of this window (location in window coordinates).
@@ -384,7 +390,6 @@ class Window : public std::enable_shared_from_this<Window> {
   void returnKeyboardAfterPress();
   void applyGeometry();
   void placeFrame(const Rect& frame, bool animate, bool boundSize);
-  void restack();
   // Puts the visible overlays (and their mouse catchers) back just below the program's raised
   // windows, and below its windows at the normal level that lie right under those, where the
   // window manager's restacking left them elsewhere.
