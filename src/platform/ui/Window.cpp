@@ -917,6 +917,9 @@ namespace {
 // Shapes follow what the window draws at most this often (ms): a window that redraws for every
 // pen sample is reshaped once per burst, not per frame.
 constexpr int kShapeUpdateDelayMs = 30;
+// How long the overlays stay cut around what a window of the program showed before its shape
+// changed (ms): past their own update after the change, and the X server's showing of it.
+constexpr int kShownBeforeKeptMs = 4 * kShapeUpdateDelayMs;
 // The most runs of pixels (rectangles, about) a shape is made of: a grid over the screen has a
 // few thousand, a perspective of hundreds of rays across it a hundred thousand or more, which
 // would keep the window system busy for seconds at every change.
@@ -1492,10 +1495,7 @@ void Window::updateShapes() {
     // of a pen's cut cost more than the rest of the update's own work on it).
     if (givenCut) shapeCut_.copyChangesTo(*boundingShape_);
     else boundingShape_ = cutOut ? bounds->copy() : bounds;
-    if (!overlayPlacement_) {
-      shownBoxBefore_ = std::exchange(shownBox_, bounds && !bounds->isNull() ? regionOfMask(*bounds).boundingRect() : QRect());
-      programWindowChanged(qt_.get());
-    }
+    if (!overlayPlacement_) followShownPixels(bounds && !bounds->isNull() ? regionOfMask(*bounds) : QRegion());
   }
   if (cutOut && !laid) {
     givenCutKey_ = boundingShape_->cacheKey();
@@ -1635,10 +1635,12 @@ QRegion Window::areaOfProgramWindows() const {
     const Window* window = owner != registry().all.end() ? *owner : nullptr;
     if (window && window->overlayPlacement_) continue;
     if (window && window->boundingShape_) {
-      // A see-through window covers the box of what it shows, and of what it showed before its
-      // last change: the window itself may shrink to the new box only now.
-      const QRect box = window->shownBox_ | window->shownBoxBefore_;
-      if (!box.isEmpty()) area += box.translated(widget->geometry().topLeft() * scale - origin * scale).adjusted(-1, -1, 1, 1);
+      // A see-through window covers what it shows, and for a moment after its last change what it
+      // showed before (the window itself may shrink only now), with a pixel more around for
+      // rounding: beside its pixels the guides show.
+      const QRegion shown = (window->shown_ | window->shownBefore_)
+                                .translated(widget->geometry().topLeft() * scale - origin * scale);
+      area += shown | shown.translated(-1, 0) | shown.translated(1, 0) | shown.translated(0, -1) | shown.translated(0, 1);
       continue;
     }
     // With the window manager's frame, and a pixel more around for rounding.
@@ -1646,6 +1648,25 @@ QRegion Window::areaOfProgramWindows() const {
     area += pixelsCovering(r, scale);
   }
   return area;
+}
+
+void Window::followShownPixels(const QRegion& shown) {
+  if (shown == shown_) return;
+  shownBefore_ |= std::exchange(shown_, shown);
+  programWindowChanged(qt_.get());
+  // Once the overlays have been cut around the new shape and the X server shows it, what the
+  // window showed before and no longer shows is theirs again (kept, the guides there would stay
+  // missing until the window's next change).
+  if (!shownBeforeTimer_) {
+    shownBeforeTimer_ = std::make_unique<QTimer>();
+    shownBeforeTimer_->setSingleShot(true);
+    QObject::connect(shownBeforeTimer_.get(), &QTimer::timeout, [this] {
+      if (shownBefore_.isEmpty()) return;
+      shownBefore_ = QRegion();
+      programWindowChanged(qt_.get());
+    });
+  }
+  shownBeforeTimer_->start(kShownBeforeKeptMs);
 }
 
 void Window::programWindowChanged(const QWidget* window) {

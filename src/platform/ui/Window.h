@@ -396,6 +396,9 @@ class Window : public std::enable_shared_from_this<Window> {
   static void restackOverlays();
   // Whether a window shows a cut that other windows must not be clipped to; tells the window system.
   static void followLargeCuts();
+  // The window's bounding shape now shows `shown` (window pixels): the overlays cut themselves
+  // around it again.
+  void followShownPixels(const QRegion& shown);
   // Held in the desktop's backdrop, the window is given no cut: the backdrop shows its drawing
   // through the cut (CompositingManager::showHeldDrawing). False where that cannot be.
   bool layIntoBackdrop();
@@ -534,8 +537,10 @@ class Window : public std::enable_shared_from_this<Window> {
   QRegion heldPixelsPut_;  // window pixels put for the backdrop since it last showed them
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
   bool finishesEdges_ = false;  // its smoothed edges are shown whole, its cut made of them (see updateShapes)
-  // The box of the bounding shape's pixels, and the one before it (window pixels).
-  QRect shownBox_, shownBoxBefore_;
+  // The bounding shape's pixels, and those of the one before it until the overlays have been cut
+  // around the new one and the X server shows it (window pixels).
+  QRegion shown_, shownBefore_;
+  std::unique_ptr<QTimer> shownBeforeTimer_;
   std::unique_ptr<QTimer> shapeTimer_;
   bool renderingForShape_ = false;
   bool renderingNewest_ = false;  // drawn for its cut as the views draw now (see markDrawnPixels)
