@@ -28,29 +28,37 @@ bool inkNear(const QImage& shot, QPoint at, int reach = 2) {
     return image::ink(shot, QRect(at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)), kDesktopColour, 24) > 0;
 }
 
-class GuidesBesideOurWindows : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+class GuidesBesideOurWindows : public DesktopTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // The older bar at the top of the screen and the circular ruler's circle through its window,
+    // the program at `scale` pixels a point.
+    void arcBesideTheOlderBar(int scale);
+};
 
 // The older bar at the top of the screen and the circular ruler's circle through its window: where
 // the bar's window draws nothing (around its plate), the arc shows as it does elsewhere.
-TEST_P(GuidesBesideOurWindows, TheCircularRulersArcShowsBesideTheOlderBarsPlate) {
-    startDesktop({.compositor = GetParam()});
+void GuidesBesideOurWindows::arcBesideTheOlderBar(int scale) {
+    startDesktop({.compositor = GetParam(), .screen = QSize(1920, 1080)});
     const QSize screen = x().screenSize();
-    // The circle's centre below the bar's middle, its radius reaching into the bar's window.
-    const QPoint centre(screen.width() / 2, 330);
-    const int radius = 230;
-    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+    // The circle's centre below the bar's middle, its radius reaching into the bar's window (in
+    // pixels; the program's points are `scale` pixels).
+    const QPoint centre(screen.width() / 2, 330 * scale);
+    const int radius = 230 * scale;
+    NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
         d.setBool("legacyMenuBar", true);
         d.setBool("powerEnabled", true);
         d.setInteger("rulersToggle", 1);
         d.setInteger("rulersToolType", 4);  // circular
-        // Overlay coordinates: y up from the screen's bottom.
-        const double cy = screen.height() - centre.y();
-        d.set("circularRulerPoints", archiveSetting(RulerPointList{lockedPoint(centre.x(), cy),
-                                                                   lockedPoint(centre.x(), cy + radius),
-                                                                   lockedPoint(centre.x() + radius, cy)}));
+        // Overlay coordinates: points, y up from the screen's bottom.
+        const double cx = double(centre.x()) / scale, cy = double(screen.height() - centre.y()) / scale,
+                     r = double(radius) / scale;
+        d.set("circularRulerPoints", archiveSetting(RulerPointList{lockedPoint(cx, cy), lockedPoint(cx, cy + r),
+                                                                   lockedPoint(cx + r, cy)}));
         d.setDouble("v4PanelPositionX", 20);
         d.setDouble("v4PanelPositionY", 20);
-    }));
+    });
+    if (scale != 1) options.environment["QT_SCALE_FACTOR"] = std::to_string(scale);
+    auto& nw = startNibwise(options);
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(bar && nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
     // The points of the circle within the bar's window, more than 4 pixels from what it shows.
@@ -63,7 +71,8 @@ TEST_P(GuidesBesideOurWindows, TheCircularRulersArcShowsBesideTheOlderBarsPlate)
         all.push_back(p);
         if (!bar->geometry.adjusted(2, 2, -2, -2).contains(p)) continue;
         if (!plate.isEmpty() && plate.intersects(QRect(p - QPoint(6, 6), QSize(13, 13)))) continue;
-        if (GetParam() && QRect(bar->geometry.x(), bar->geometry.y() + 160, bar->geometry.width(), 70).contains(p)) continue;
+        if (GetParam() && QRect(bar->geometry.x(), bar->geometry.y() + 160 * scale, bar->geometry.width(), 70 * scale).contains(p))
+            continue;
         beside.push_back(p);
     }
     ASSERT_GT(beside.size(), 40u) << "the circle does not pass through the bar's window beside its plate";
@@ -82,6 +91,10 @@ TEST_P(GuidesBesideOurWindows, TheCircularRulersArcShowsBesideTheOlderBarsPlate)
     ASSERT_TRUE(drawnAway(shot)) << "the circular ruler does not show";
     EXPECT_EQ(missing(shot), 0) << "of " << beside.size() << " points of the arc beside the bar's plate";
 }
+
+TEST_P(GuidesBesideOurWindows, TheCircularRulersArcShowsBesideTheOlderBarsPlate) { arcBesideTheOlderBar(1); }
+
+TEST_P(GuidesBesideOurWindows, TheCircularRulersArcShowsBesideTheOlderBarsPlateAtScale2) { arcBesideTheOlderBar(2); }
 
 // The frame's left edge runs under the panel: a section of the panel opened (the panel grows
 // downwards) and closed again, the edge shows right below the panel's bottom edge, where the
