@@ -48,17 +48,22 @@ case "$mode" in
     cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency test_hid test_platform_input test_platform_hid \
       test_platform
     # The folder takes reports of every user's processes: tests start processes of another user,
-    # which ThreadSanitizer ends when it cannot open their report file.
+    # which ThreadSanitizer ends when it cannot open their report file. Its reports leave the
+    # status alone (exitcode=0), and so does its death: each program must run every case it holds
+    # (tools/run_all_cases.py compares the cases run with those it lists), and a death in a report
+    # file fails too (tools/tsan_reports.py).
     reports=$(mktemp -d)
     chmod 1777 "$reports"
     export TSAN_OPTIONS="halt_on_error=0 exitcode=0 log_path=$reports/tsan suppressions=$here/tools/tsan.supp"
+    failed=0
     for program in engine/test_engine_concurrency hid/test_hid platform/input/test_platform_input \
       platform/hid/test_platform_hid platform/test_platform; do
-      "$tsan/tests/$program"
+      python3 tools/run_all_cases.py "$tsan/tests/$program" || failed=1
     done
     unset TSAN_OPTIONS
-    python3 tools/tsan_reports.py "$reports" || { rm -rf "$reports"; exit 1; }
+    python3 tools/tsan_reports.py "$reports" || failed=1
     rm -rf "$reports"
+    ((failed == 0)) || exit 1
     # The test programs that read outside input (property lists, desktop entries, defaults
     # domains, preset documents, recordings, settings JSON, the evdev stream, portal answers, the
     # defaults tool) also run whole under AddressSanitizer and UndefinedBehaviorSanitizer, and every
@@ -74,7 +79,7 @@ case "$mode" in
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     for program in platform/test_platform platform/input/test_platform_input settings/test_settings \
       presets/test_presets recording/test_recording tools/test_tools; do
-      "$san/tests/$program"
+      python3 tools/run_all_cases.py "$san/tests/$program"
     done
     unset LSAN_OPTIONS UBSAN_OPTIONS
     corpus=$(mktemp -d)

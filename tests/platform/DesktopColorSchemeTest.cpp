@@ -12,7 +12,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -23,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
+#include "support/PrivateSessionBus.h"
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);
@@ -43,34 +43,27 @@ QCoreApplication& qtApplication() {
 // A session bus of the test's own: no service is started on demand, so no real portal answers.
 class PrivateBus {
 public:
-    PrivateBus() {
-        QFile config(dir_.filePath("bus.conf"));
+    PrivateBus() : bus_(writtenConfig(dir_)) {
+        EXPECT_FALSE(bus_.address().empty()) << "dbus-daemon (Debian package dbus-daemon) did not start";
+    }
+    const std::string& address() const { return bus_.address(); }
+
+private:
+    static std::string writtenConfig(const QTemporaryDir& dir) {
+        QFile config(dir.filePath("bus.conf"));
         EXPECT_TRUE(config.open(QIODevice::WriteOnly));
         config.write(("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                       "<busconfig><type>session</type><listen>unix:path=" +
-                      dir_.filePath("bus").toStdString() +
+                      dir.filePath("bus").toStdString() +
                       "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
                       "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
                          .c_str());
         config.close();
-        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        EXPECT_TRUE(daemon_.waitForStarted(10000)) << "dbus-daemon (Debian package dbus-daemon) did not start";
-        // The daemon prints its address once it listens.
-        while (address_.empty() && daemon_.waitForReadyRead(10000))
-            address_ = daemon_.readLine().trimmed().toStdString();
-        EXPECT_FALSE(address_.empty());
+        return config.fileName().toStdString();
     }
-    ~PrivateBus() {
-        daemon_.terminate();
-        daemon_.waitForFinished(10000);
-    }
-    const std::string& address() const { return address_; }
-
-private:
     QTemporaryDir dir_;
-    QProcess daemon_;
-    std::string address_;
+    test::PrivateSessionBus bus_;
 };
 
 // The portal's Settings interface, version 1: Read answers the colour scheme wrapped in a second

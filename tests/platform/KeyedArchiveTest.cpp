@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "support/BinaryPlistBuilder.h"
+#include "support/SanitizerSlowdown.h"
 
 using namespace nw::platform;
 
@@ -568,7 +569,9 @@ TEST_F(KeyedArchiveTest, SharedReferencesCountWhereverTheyAreReached) {
         EXPECT_LT(bytes.size(), 80'000 + 3 * c.references);
         const auto start = std::chrono::steady_clock::now();
         const auto r = KeyedUnarchiver::unarchive(bytes, options);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5) << c.references;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  0.5 * nw::test::kSanitizerSlowdown)
+            << c.references;
         EXPECT_EQ(static_cast<bool>(r), c.reads) << c.references << ": " << r.error;
         if (r) {
             ASSERT_EQ(r.value->asArray()->size(), c.references);

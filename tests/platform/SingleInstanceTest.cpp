@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "support/PrivateSessionBus.h"
+#include "support/SanitizerSlowdown.h"
 #include "support/SilentBus.h"
 #include "support/TempDefaults.h"
 
@@ -300,7 +301,7 @@ TEST(SingleInstance, AnOwnerThatNeverAnswersHoldsALaterStartOnlyUpToItsLimit) {
     EXPECT_TRUE(printedLine(out, "later: logged dieser Start läuft allein")) << out;
     const int took = millisecondsAfter(out, "later: took ");
     EXPECT_GE(took, 2000 - 50) << out;
-    EXPECT_LT(took, 2000 + 2000) << out;
+    EXPECT_LT(took, 2000 + 2000 * test::kSanitizerSlowdown) << out;
     EXPECT_TRUE(printedLine(out, "hung owner: later exited 0")) << out;
 }
 

@@ -79,20 +79,30 @@ const char* roleName(SingleInstance::Role role) {
 // which a loaded machine can delay by seconds.
 const char* const kCallingMarkVariable = "NW_TEST_LATER_CALLING_MARK";
 
-std::string markLaterCalling() {
-    const std::string mark = "/tmp/nw-instance-later-calling-" + std::to_string(::getpid());
+// A mark file of this process's, not made yet, that its later starts are told of in `variable`.
+std::string markForLaterStarts(const char* variable, const std::string& stem) {
+    const std::string mark = "/tmp/nw-instance-later-" + stem + "-" + std::to_string(::getpid());
     std::remove(mark.c_str());
-    ::setenv(kCallingMarkVariable, mark.c_str(), 1);
+    ::setenv(variable, mark.c_str(), 1);
     return mark;
 }
 
+std::string markLaterCalling() { return markForLaterStarts(kCallingMarkVariable, "calling"); }
+
 // Blocks the main loop (nothing is read from the bus meanwhile) until the later start is calling.
-void waitForLaterCalling(const std::string& mark) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+void waitForLaterCalling(const std::string& mark, std::chrono::seconds bound = std::chrono::seconds(15)) {
+    const auto until = std::chrono::steady_clock::now() + bound;
     while (access(mark.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::remove(mark.c_str());
 }
+
+// A later start told of this file makes it once it has said that it waits for the owner's answer:
+// an owner busy until then is busy for longer than the later start's notice, however long the
+// later start took to come to its call.
+const char* const kWaitingMarkVariable = "NW_TEST_LATER_WAITING_MARK";
+
+std::string markLaterWaiting() { return markForLaterStarts(kWaitingMarkVariable, "waiting"); }
 
 // Runs this program in `role` and calls `then` with its exit status on the main queue.
 void runChild(const std::vector<std::string>& arguments, std::function<void(int)> then) {
@@ -146,13 +156,14 @@ int runBusyOwner(QCoreApplication& app) {
     const auto done = [&] {
         if (--waiting == 0) app.exit(0);
     };
-    const std::string calling = markLaterCalling();
+    const std::string noticeGiven = markLaterWaiting();
     runChild({"later", "/tmp/busy.nwv4"}, [&](int code) {
         say("busy owner: later exited " + std::to_string(code));
         done();
     });
-    waitForLaterCalling(calling);
-    std::this_thread::sleep_for(SingleInstance::busyNotice + std::chrono::milliseconds(1000));
+    // Busy until the later start has given its notice (on a loaded machine, or under a sanitizer,
+    // its way to the call can take longer than the notice's delay).
+    waitForLaterCalling(noticeGiven, std::chrono::seconds(30));
     instance.setOpenHandler([&](std::vector<std::string> documents) {
         say("busy owner: received " + std::to_string(documents.size()) + ": " + (documents.empty() ? "" : documents[0]));
         done();
@@ -257,6 +268,12 @@ int runLater(int argc, char** argv) {
     const std::string kind = argv[1];
     if (const char* mark = std::getenv(kCallingMarkVariable)) {
         if (std::FILE* file = std::fopen(mark, "w")) std::fclose(file);
+    }
+    if (const char* mark = std::getenv(kWaitingMarkVariable)) {
+        Log::setLineFollower({"[SingleInstance] "}, [path = std::string(mark)](const std::string& line) {
+            if (line.find("dieser Start wartet") == std::string::npos) return;
+            if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+        });
     }
     const auto began = Clock::now();
     const auto role = kind == "later-limited" ? instance.start(documents, std::chrono::milliseconds(2000))
