@@ -2,7 +2,8 @@
 // How many times slower the code under test runs in this build: ThreadSanitizer makes every memory
 // access a call into its runtime, AddressSanitizer checks each one against its shadow memory. A
 // bound on the time the program's own work takes (a guard against work that grows out of bounds,
-// not a wait for a peer) is multiplied by it, so that the sanitizer builds run the same cases.
+// not a wait for a peer) is multiplied by it, so that the sanitizer builds run the same cases. The
+// end-to-end cases are built in the tree of the nibwise they start, with the same sanitizers.
 namespace nw::test {
 
 #if defined(__SANITIZE_THREAD__)

@@ -16,6 +16,7 @@
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/input/X11KeyMonitor.h"
 #include "platform/input/support/X11Keyboard.h"
+#include "support/SanitizerSlowdown.h"
 
 #include <xcb/xcb.h>
 
@@ -308,7 +309,7 @@ TEST_F(X11KeyMonitorTest, AFloodOfKeysIsReadAsStateAndEndsInTheKeyboardsState) {
         20000);
     EXPECT_TRUE(settled) << "the monitor did not come to the keyboard's state";
     EXPECT_LT(keyEvents, kPresses) << "every flooded key was handed on one by one";
-    EXPECT_LT(longest, 1000) << "one turn of the loop took " << longest << " ms";
+    EXPECT_LT(longest, 1000 * nw::test::kSanitizerSlowdown) << "one turn of the loop took " << longest << " ms";
     keyboard->key(nw::test::kXSpace, false);
     keyboard->key(nw::test::kXShiftL, false);
 }
