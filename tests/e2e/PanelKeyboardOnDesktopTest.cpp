@@ -233,6 +233,36 @@ TEST_F(PanelKeyboard, ADigitTypedAfterReturnBeginsANewNumber) {
     EXPECT_EQ(storedGridSize(), 5) << "the digit typed after Return did not begin a new number";
 }
 
+// Escape in a number field gives the keyboard back to the program in front: after Return (the
+// field keeps the keyboard, selected) and after typing (taken back, nothing stored); the keys typed
+// next reach that program.
+TEST_F(PanelKeyboard, EscapeInANumberFieldGivesTheKeyboardBackToTheProgramInFront) {
+    const auto panel = startBesideTheProgramInFront();
+    ASSERT_TRUE(panel);
+    const QRect content = contentOf(*panel);
+    ASSERT_TRUE(clearTheGridSize(content, panel->id));
+    x().typeText("31\n", 60ms);
+    ASSERT_TRUE(x().waitUntil([&] { return storedGridSize() == 31; }, 10s)) << "Return did not commit 31";
+    ASSERT_TRUE(x().isInside(x().inputFocus(), panel->id)) << "after Return the field gave up the keyboard";
+    x().pressKeys("Escape");
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other().window(); }, 5s))
+        << "Escape after Return left the keyboard with the panel";
+    x().typeText("a", 60ms);
+    EXPECT_TRUE(x().waitUntil([&] { return other().typedText() == "a"; }, 5s)) << other().typedText();
+
+    // Typed, then Escape: the number is taken back and the keyboard goes too.
+    ASSERT_TRUE(clearTheGridSize(content, panel->id));
+    x().typeText("7", 60ms);
+    x().pressKeys("Escape");
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other().window(); }, 5s))
+        << "Escape after typing left the keyboard with the panel";
+    x().typeText("b", 60ms);
+    EXPECT_TRUE(x().waitUntil([&] { return other().typedText() == "ab"; }, 5s)) << other().typedText();
+    screenshot();
+    ASSERT_TRUE(nibwise().quit());
+    EXPECT_EQ(storedGridSize(), 31) << "the number taken back by Escape was stored";
+}
+
 // A preset's new name typed into its field and left without Return: a click on another preset
 // row (which applies that preset) ends the rename with the name typed, as a click anywhere else
 // in the panel does.

@@ -113,6 +113,7 @@ TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
         if (k.lastKey != 0) key(k.lastKey);
         if (k.lastKey == Qt::Key_Escape) {
             EXPECT_EQ(field.text(), "33.33");
+            EXPECT_FALSE(edit->hasFocus()) << "Escape left the field editing (and the keyboard with the panel)";
         }
         edit->clearFocus();
         EXPECT_EQ(commits, k.commits);

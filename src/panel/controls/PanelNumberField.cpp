@@ -135,11 +135,12 @@ void PanelNumberField::setEditColor(const platform::Color& color) {
 bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            // Escape takes back what was typed: the owner's value shows again, selected as after
-            // Return, and leaving the field commits nothing.
+            // Escape takes back what was typed and ends the editing: the owner's value shows
+            // again, nothing is committed, and the panel gives the keyboard back to the program in
+            // front (after Return the field keeps it; this is the way to let it go).
             edited_ = false;
             edit_->setText(QString::fromStdString(config_.modelText));
-            edit_->selectAll();
+            edit_->clearFocus();
             return true;
         }
         if (event->type() == QEvent::FocusIn) {

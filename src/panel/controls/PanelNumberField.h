@@ -1,6 +1,7 @@
 #pragma once
 // The panel's number fields: a small text field that filters what is typed, hands the typed text
-// to its owner on Return or when the focus leaves after typing (Escape takes the typing back), and
+// to its owner on Return or when the focus leaves after typing (Escape takes the typing back and
+// ends the editing, the keyboard going back to the program in front), and
 // turns a sideways drag (a scrub) into whole numbers; and IntDragField, the integer field built on it.
 #include <QWidget>
 #include <functional>
