@@ -45,7 +45,10 @@ V4PrefsWindowController::V4PrefsWindowController(const PrefsEnvironment& environ
 
     view_ = std::make_shared<V4PrefsView>(environment);
     w.setContentView(view_);
-    // Centred on the main screen's visible area.
+    // Fitted to the first tab, then centred on the main screen's visible area. Centred at the
+    // window's provisional height, it would hang down as far as that height was short of the tab's,
+    // and a taller tab chosen next would not fit there: the window would move under the pointer.
+    if (const double height = view_->measuredHeight(); height > 0) resize(height);
     if (auto screen = Screen::mainScreen()) {
         const Rect visible = screen->visibleFrame();
         const Rect f = w.frame();

@@ -416,6 +416,37 @@ TEST_F(Preferences, TheWindowManagerNeitherMaximisesNorResizesThemAndATabStillFi
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// A tab change moves the preferences only where the tab's height would not fit: on a screen with
+// room (1920x1080) every tab leaves their top left where it was, so that the next click at the
+// same place hits what it was aimed at (the tab row, "Check for Updates"). Each tab is drawn
+// before the next is chosen.
+TEST_F(Preferences, ATabChangeLeavesTheWindowInPlaceWhereTheTabFits) {
+    openPreferences({}, QSize(1920, 1080));
+    const QRect first = x().settledGeometry(prefs->id);
+    const struct {
+        const char* name;
+        int x;
+    } tabs[] = {{"Shortcuts", 396}, {"Options", 92}, {"Applications", 244}, {"Guide", 548},
+                {"Shortcuts", 396}, {"Applications", 244}, {"Options", 92}};
+    std::vector<int> heights{first.height()};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        const QImage before = screenshot();
+        // Aimed where the tab row was first: the window must still be there.
+        x().click(first.topLeft() + QPoint(tab.x, 24));
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, x().geometry(prefs->id)) > 1000; }, 10s);
+        ASSERT_TRUE(waitUntilIdle());
+        const QRect now = x().settledGeometry(prefs->id);
+        heights.push_back(now.height());
+        EXPECT_EQ(now.topLeft(), first.topLeft()) << "the window moved by " << now.left() - first.left() << ","
+                                                  << now.top() - first.top() << " (now " << now.height()
+                                                  << " high, at first " << first.height() << ")";
+    }
+    EXPECT_GT(*std::max_element(heights.begin(), heights.end()), *std::min_element(heights.begin(), heights.end()))
+        << "no tab changed the window's height";
+    screenshot("last-tab");
+}
+
 // The text a window's last picture drew that starts with `start`, and where (from the marks the
 // program notes for the window).
 std::optional<std::pair<QString, QRect>> drawnTextStartingWith(const std::string& marksFile, const QString& start) {
