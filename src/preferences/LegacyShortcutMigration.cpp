@@ -113,10 +113,11 @@ void migrateLegacyShortcutsIfNeeded(platform::UserDefaults& defaults, platform::
         }
 
         // The component keeps to the recorder's rules (a plain letter or Space would take the key
-        // from every program): a combination it refuses is logged there and skipped here.
+        // from every program; a combination an earlier row took would run two actions): a
+        // combination it refuses is logged there and skipped here.
         if (!shortcuts.setCombination(shortcutName, static_cast<std::uint16_t>(shortcut->keyCode),
                                       static_cast<platform::EventFlags>(shortcut->modifierFlags))) {
-            log("Combination for key '" + key + "' cannot be a shortcut — skipping.");
+            log("Combination for key '" + key + "' was refused — skipping.");
             ++skipped;
             continue;
         }

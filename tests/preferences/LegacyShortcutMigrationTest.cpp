@@ -141,7 +141,7 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
             << key;
     EXPECT_NE(log.find("[ShortcutMigration] keyCode == -1 (not set) for key 'shortcutToggleInstantRuler' — skipping."),
               std::string::npos);
-    EXPECT_NE(log.find("[ShortcutMigration] Combination for key 'shortcutToggleVanishingpoint1' cannot be a shortcut — skipping."),
+    EXPECT_NE(log.find("[ShortcutMigration] Combination for key 'shortcutToggleVanishingpoint1' was refused — skipping."),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 2, Skipped: 8."), std::string::npos) << log;
@@ -159,6 +159,36 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
     migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
     EXPECT_EQ(capture.count("[ShortcutMigration]"), 0u);
     EXPECT_FALSE(shortcuts.hasCombination("presetUp"));
+}
+
+// Two older records with one combination: the first row takes it, the later is skipped with its
+// reason, and one release runs one action.
+TEST_F(LegacyShortcutMigrationTest, ACombinationTwoOlderRecordsShareGoesToTheFirstRowOnly) {
+    constexpr std::int64_t kCtrlAlt = 0x40000 | 0x80000;
+    defaults.set("shortCutPresetsUp", oldShortcut(35, kCtrlAlt));
+    defaults.set("shortCutPresetsDown", oldShortcut(35, kCtrlAlt));
+    defaults.set("shortcutToggleLinearRuler", oldShortcut(35, kCtrlAlt | 0x100));  // a side bit: the same
+    migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
+
+    EXPECT_EQ(shortcuts.combination("presetUp"), (KeyCombination{35, kCtrlAlt}));
+    EXPECT_FALSE(shortcuts.hasCombination("presetDown"));
+    EXPECT_FALSE(shortcuts.hasCombination("toggleLinearRuler"));
+    EXPECT_FALSE(defaults.contains(platform::Shortcuts::defaultsKey("presetDown")));
+    const auto log = logged();
+    for (const char* key : {"shortCutPresetsDown", "shortcutToggleLinearRuler"})
+        EXPECT_NE(log.find(std::string("[ShortcutMigration] Combination for key '") + key + "' was refused — skipping."),
+                  std::string::npos)
+            << log;
+    EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 1, Skipped: 2."), std::string::npos) << log;
+
+    int up = 0, down = 0, ruler = 0;
+    shortcuts.onKeyUp("presetDown", [&] { ++down; });
+    shortcuts.onKeyUp("presetUp", [&] { ++up; });
+    shortcuts.onKeyUp("toggleLinearRuler", [&] { ++ruler; });
+    EXPECT_TRUE(shortcuts.handleKeyEvent(platform::Event::keyEvent(35, true, kCtrlAlt)));
+    EXPECT_TRUE(shortcuts.handleKeyEvent(platform::Event::keyEvent(35, false, kCtrlAlt)));
+    EXPECT_EQ(up, 1);
+    EXPECT_EQ(down + ruler, 0) << "one release ran more than one action";
 }
 
 // Only a record archived by the older version's shortcut class is carried over; the same fields

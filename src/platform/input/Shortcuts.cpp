@@ -157,8 +157,26 @@ std::string Shortcuts::defaultsKey(std::string_view name) { return std::string(k
 Shortcuts::Entry& Shortcuts::entry(std::string_view name) {
     for (auto& e : entries_)
         if (e.name == name) return e;
-    entries_.push_back(Entry{std::string(name), readStored(name), {}, {}});
+    auto stored = readStored(name);
+    const bool duplicate = stored && holderOf(*stored, name, entries_.size());
+    if (duplicate) stored.reset();
+    entries_.push_back(Entry{std::string(name), stored, {}, {}});
+    // Taken out after the entry is there: the defaults tell the change back at once.
+    if (duplicate) defaults_.removeObjectForKey(defaultsKey(name));
     return entries_.back();
+}
+
+const Shortcuts::Entry* Shortcuts::holderOf(const KeyCombination& combination, std::string_view name,
+                                            std::size_t before) const {
+    for (std::size_t i = 0; i < before && i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.name == name || e.combination != combination) continue;
+        // One release runs one action: the name that came later loses the combination.
+        Log::error("[Shortcuts] " + combination.description() + " unter \"" + defaultsKey(name) +
+                   "\" verworfen: die Kombination gehört schon " + e.name);
+        return &e;
+    }
+    return nullptr;
 }
 
 const Shortcuts::Entry* Shortcuts::findEntry(std::string_view name) const {
@@ -214,7 +232,10 @@ std::string Shortcuts::refusal(std::string_view name, std::uint16_t keyCode, Eve
 
 std::optional<KeyCombination> Shortcuts::combination(std::string_view name) const {
     if (const Entry* e = findEntry(name)) return e->combination;
-    return readStored(name);
+    auto stored = readStored(name);
+    if (stored && std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.combination == stored; }))
+        return std::nullopt;  // another name has it: dropped once this one is used
+    return stored;
 }
 
 bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) {
@@ -229,6 +250,14 @@ bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, Eve
                    " has no Ctrl, Alt or Super and would take the key from typing in every program");
         return false;
     }
+    for (const auto& e : entries_)
+        if (e.name != name && e.combination == combo) {
+            // One release runs one action (the recorder refuses it; the migration and the defaults
+            // come here).
+            Log::error("[Shortcuts] Nicht gespeichert für " + std::string(name) + ": " + combo.description() +
+                       " gehört schon " + e.name);
+            return false;
+        }
     entry(name).combination = combo;
     Log::info("[Shortcuts] " + std::string(name) + " gespeichert: " + combo.description());
     PlistDictionary value{{"keyCode", PropertyList(static_cast<std::int64_t>(combo.keyCode))},
@@ -272,11 +301,19 @@ bool Shortcuts::hasHandlers(std::string_view name) const {
 
 void Shortcuts::reloadFromDefaults() {
     bool changed = false;
-    for (auto& e : entries_) {
+    std::vector<std::string> dropped;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
         auto stored = readStored(e.name);
+        // Names are taken in the order they came: an earlier one keeps a combination both have.
+        if (stored && holderOf(*stored, e.name, i)) {
+            stored.reset();
+            dropped.push_back(defaultsKey(e.name));
+        }
         changed = changed || stored != e.combination;
         e.combination = stored;
     }
+    for (const auto& key : dropped) defaults_.removeObjectForKey(key);
     updateGrabs();
     if (!changed) return;
     bindPortal();

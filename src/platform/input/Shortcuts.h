@@ -75,7 +75,10 @@ public:
     std::optional<KeyCombination> combination(std::string_view name) const;
     bool hasCombination(std::string_view name) const { return combination(name).has_value(); }
     // Stores the combination (flags other than the four modifiers are dropped), replacing the
-    // previous one. A key that cannot fire (no key of a PC keyboard: kNoVirtualKeyCode and the
+    // previous one. One combination runs one action: a combination another name has is refused
+    // with a log line and false, and one found stored for two names stays with the name used
+    // first (registration order at the start); the later one's is logged and taken out of the
+    // defaults, and the name shows none. A key that cannot fire (no key of a PC keyboard: kNoVirtualKeyCode and the
     // like) and a key that types without Control, Option or Command (stealsTyping: plain Space)
     // are refused with a log line and false; nothing is stored then. A stored value read back
     // (written by another process or an older version) passes the same rules.
@@ -133,6 +136,9 @@ private:
     };
     Entry& entry(std::string_view name);
     const Entry* findEntry(std::string_view name) const;
+    // The entry among the first `before` that has the combination, other than `name` (logged as the
+    // reason `name` loses it); null when none.
+    const Entry* holderOf(const KeyCombination& combination, std::string_view name, std::size_t before) const;
     std::optional<KeyCombination> readStored(std::string_view name) const;
     void updateGrabs();
     void bindPortal();

@@ -372,6 +372,44 @@ TEST_F(ShortcutsTest, CombinationsThatCannotFireOrClashAreRefused) {
         EXPECT_EQ(shortcuts.refusal(c.name, c.keyCode, c.flags), c.refusal) << c.name << " " << c.keyCode;
 }
 
+// One combination, one action: stored for two names (by hand, or by an older build), it stays with
+// the name registered first; the later one's is logged, taken out of the defaults and shows none.
+// The same when another writer gives a second name a combination one has, and when a name is set
+// to one another has.
+TEST_F(ShortcutsTest, ACombinationStoredForTwoNamesRunsOneAction) {
+    LogCapture log;
+    const EventFlags ctrlAlt = EventFlag::Control | EventFlag::Option;
+    const PlistDictionary ctrlAltG{{"keyCode", PropertyList(static_cast<std::int64_t>(KeyCode::G))},
+                                   {"modifierFlags", PropertyList(static_cast<std::int64_t>(ctrlAlt))}};
+    for (const char* name : {"toggleFrame", "toggleGrid"})
+        UserDefaults::standard().set(Shortcuts::defaultsKey(name), PropertyList(ctrlAltG));
+    int frame = 0, grid = 0, snap = 0;
+    shortcuts.onKeyUp("toggleFrame", [&] { ++frame; });
+    shortcuts.onKeyUp("toggleGrid", [&] { ++grid; });
+    shortcuts.onKeyUp("toggleGridSnap", [&] { ++snap; });
+    EXPECT_EQ(shortcuts.combination("toggleFrame"), (KeyCombination{KeyCode::G, ctrlAlt}));
+    EXPECT_FALSE(shortcuts.hasCombination("toggleGrid"));
+    EXPECT_FALSE(UserDefaults::standard().contains(Shortcuts::defaultsKey("toggleGrid")));
+    EXPECT_TRUE(log.contains("GlobalShortcut_toggleGrid")) << "the dropped duplicate was not logged";
+    press(KeyCode::G, ctrlAlt);
+    release(KeyCode::G, ctrlAlt);
+    EXPECT_EQ(frame, 1);
+    EXPECT_EQ(grid, 0);
+
+    // Written by another writer of the defaults for a later name: dropped too.
+    UserDefaults::standard().set(Shortcuts::defaultsKey("toggleGridSnap"), PropertyList(ctrlAltG));
+    EXPECT_FALSE(shortcuts.hasCombination("toggleGridSnap"));
+    press(KeyCode::G, ctrlAlt);
+    release(KeyCode::G, ctrlAlt);
+    EXPECT_EQ(frame, 2);
+    EXPECT_EQ(grid + snap, 0);
+
+    // Set for another name (a migration, a default): refused, the first keeps it.
+    EXPECT_FALSE(shortcuts.setCombination("toggleGrid", KeyCode::G, ctrlAlt));
+    EXPECT_FALSE(shortcuts.hasCombination("toggleGrid"));
+    EXPECT_TRUE(shortcuts.setCombination("toggleGrid", KeyCode::G, EventFlag::Control));
+}
+
 // A plain key that types is never taken from the other programs: not when set, and not when read
 // from the defaults (another process or an older version wrote it); each says why in the log.
 TEST_F(ShortcutsTest, APlainTypingKeyIsRefusedWhenSetAndWhenStored) {
