@@ -1,13 +1,16 @@
 #include "platform/ui/ShortcutRecorder.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "platform/Log.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/BezierPath.h"
@@ -53,6 +56,7 @@ bool ShortcutRecorder::hasKeyboardFocus() const { return widget()->hasFocus(); }
 ShortcutRecorder::~ShortcutRecorder() {
     if (clickMonitor_) LocalEventMonitor::remove(clickMonitor_);
     if (pressWatch_ && qApp) qApp->removeEventFilter(pressWatch_.get());
+    if (recording_) releaseKeyboard();
     if (recording_ && binding_.setRecording) binding_.setRecording(false);
 }
 
@@ -100,6 +104,7 @@ void ShortcutRecorder::startRecording() {
             if (!QRectF(field->mapToGlobal(QPointF(0, 0)), QSizeF(field->size())).contains(global)) finishRecording();
         });
     qApp->installEventFilter(pressWatch_.get());
+    grabKeyboard();
     clickMonitor_ = LocalEventMonitor::add(
         eventMaskFor(UIEventType::leftMouseDown) | eventMaskFor(UIEventType::rightMouseDown) |
             eventMaskFor(UIEventType::otherMouseDown),
@@ -121,8 +126,30 @@ void ShortcutRecorder::finishRecording() {
     hideObserver_.reset();
     if (clickMonitor_) LocalEventMonitor::remove(std::exchange(clickMonitor_, 0));
     if (pressWatch_ && qApp) qApp->removeEventFilter(pressWatch_.get());
+    releaseKeyboard();
     if (binding_.setRecording) binding_.setRecording(false);
     setNeedsDisplay();
+}
+
+void ShortcutRecorder::grabKeyboard() {
+    // The X server hands a combination another client grabbed (the window manager's Super+E or
+    // Alt+Space, another program's shortcut) to that client, not to the window with the focus: the
+    // recorder would never see it, and the window manager would act on it (take the keyboard to
+    // its menu). A grab of the whole keyboard outranks those grabs, as desktop shortcut editors
+    // hold one while they listen; the binding then tells whether the combination is free.
+    QWidget* field = widget();
+    field->grabKeyboard();  // the keys go to the field, whatever has the focus in the program
+    QWindow* handle = field->window()->windowHandle();
+    keyboardGrabbed_ = handle && handle->setKeyboardGrabEnabled(true);
+    if (!keyboardGrabbed_ && handle && QGuiApplication::platformName() == QLatin1String("xcb"))
+        Log::notice("[Shortcuts] Tastatur nicht gegriffen: Kombinationen anderer Programme erreichen den Recorder nicht");
+}
+
+void ShortcutRecorder::releaseKeyboard() {
+    QWidget* field = widget();
+    if (QWidget::keyboardGrabber() == field) field->releaseKeyboard();
+    if (std::exchange(keyboardGrabbed_, false))
+        if (QWindow* handle = field->window()->windowHandle()) handle->setKeyboardGrabEnabled(false);
 }
 
 bool ShortcutRecorder::resignFirstResponder() {
@@ -246,6 +273,36 @@ Font ShortcutRecorder::textFont() const {
     return Font::system(size);
 }
 
+std::string ShortcutRecorder::fittedText() const {
+    const std::string text = shownText();
+    const Font font = textFont();
+    const double width = textArea().width();
+    if (measureText(text, font).width <= width || isShowingRefusal()) return text;
+    // The modifiers lose letters, the key none: "Ctrl+A…+Keypad Enter".
+    std::string rest = text;
+    std::string modifiers;
+    for (bool found = true; found;) {
+        found = false;
+        for (const char* label : {"Ctrl+", "Alt+", "Shift+", "Super+"}) {
+            const std::string_view l(label);
+            if (rest.size() > l.size() && std::string_view(rest).substr(0, l.size()) == l) {
+                modifiers += l;
+                rest.erase(0, l.size());
+                found = true;
+            }
+        }
+    }
+    if (modifiers.empty()) return text;
+    const std::string key = "+" + rest;  // the key (with the warning sign where one shows)
+    const QFontMetricsF metrics(font.toQFont());
+    const double room = width - metrics.horizontalAdvance(QString::fromStdString(key));
+    modifiers.pop_back();  // its "+" goes with the key
+    const QString cut = metrics.elidedText(QString::fromStdString(modifiers), Qt::ElideRight, std::max(0.0, room));
+    // Where not even one letter of them fits, the first stands with the mark of the cut.
+    const std::string shown = cut.isEmpty() ? modifiers.substr(0, 1) + "\u2026" : cut.toStdString();
+    return shown + key;
+}
+
 void ShortcutRecorder::draw(const Rect&) {
     GraphicsContext* g = GraphicsContext::current();
     if (!g) return;
@@ -262,8 +319,9 @@ void ShortcutRecorder::draw(const Rect&) {
     g->setLineWidth(focused || warned ? 2.0 : 1.0);
     g->strokePath(shape);
 
-    const std::string text = shownText();
-    const bool placeholder = recording_ || text == "Record Shortcut";
+    const std::string whole = shownText();
+    const bool placeholder = recording_ || whole == "Record Shortcut";
+    const std::string text = fittedText();
     TextAttributes attributes;
     attributes.font = textFont();
     attributes.color = placeholder ? Color::secondaryLabelColor() : Color::labelColor();
@@ -280,7 +338,7 @@ void ShortcutRecorder::draw(const Rect&) {
     } else {
         const double textHeight = measureText(text, attributes.font).height;
         g->drawText(text, Rect{area.minX(), area.midY() - textHeight / 2, area.width(), textHeight}, attributes);
-        setToolTip(cut ? text : std::string());
+        setToolTip(cut || text != whole ? whole : std::string());
     }
 
     const Rect clearRect = clearButtonRect();

@@ -4,13 +4,15 @@
 // It shows the combination ("Ctrl+Alt+Super+H"), or the trigger the desktop bound for it, or "Record
 // Shortcut" when there is none, with a clear button at its right end; a combination another
 // program holds is drawn with a warning border and its text says so. A click starts recording
-// ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
-// key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
-// it; a second click, or a click anywhere else, cancels. A key without those modifiers is not taken
-// and recording goes on.
+// ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still and it
+// holds the whole keyboard, so that it gets also the combinations the window manager or another
+// program grabbed (those are refused: "Already used by another program"). A key with Control,
+// Option or Command (or a function key, with any modifiers) becomes the combination; Escape
+// cancels; Delete or Backspace clears it; a second click, or a click anywhere else, cancels. A key
+// without those modifiers is not taken and recording goes on.
 // A combination the binding refuses (a key that cannot fire, one another shortcut or another
-// program has) or typed with AltGr is not taken either: the field says why, whole (on two lines where one is too
-// short), and recording goes on. The field is reached by Tab; Space or Return starts recording.
+// program has) or typed with AltGr is not taken either: the field says why, whole (on two lines
+// where one is too short), and recording goes on. The field is reached by Tab; Space or Return starts recording.
 // Recording also ends when the control loses the keyboard: its window hides or stops being key
 // (another program or window took the keyboard), or another control becomes first responder; the
 // shortcuts then work again.
@@ -80,9 +82,11 @@ public:
     // Where the text is drawn: inside the rounded ends and left of the clear button.
     Rect textArea() const;
     // The text's font: a size smaller, down to 9 pt, while a long combination
-    // ("Ctrl+Alt+Super+Return") does not fit the text area; what still does not is cut at its
-    // end, and the whole text is the tool-tip.
+    // ("Ctrl+Alt+Super+Return") does not fit the text area.
     Font textFont() const;
+    // The text as drawn in textFont(): a combination that still does not fit loses letters of its
+    // modifiers, never its key ("Ctrl+A…+Keypad Enter"); the whole text is then the tool-tip.
+    std::string fittedText() const;
 
     void startRecording();
     void cancelRecording();
@@ -107,11 +111,15 @@ public:
 
 private:
     void finishRecording();
+    // The whole keyboard, while recording: see grabKeyboard() in the source.
+    void grabKeyboard();
+    void releaseKeyboard();
     // displayedText(), with a warning sign while another program holds the combination.
     std::string shownText() const;
 
     ShortcutRecorderBinding binding_;
     bool recording_ = false;
+    bool keyboardGrabbed_ = false;  // the window system's keyboard, while recording
     ModifierFlags heldModifiers_ = 0;
     std::string refused_;  // why the last combination typed was not taken, until the next one
     ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <cstring>
+
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/Shortcuts.h"
@@ -255,8 +257,9 @@ TEST_F(ShortcutRecorderTest, ARefusedCombinationShowsWhyAndRecordingGoesOn) {
 }
 
 // A combination's text stays clear of the clear button: the defaults' long ones fit whole in a
-// smaller size, in a field as narrow as the preferences make it; a longer one is cut and the
-// tool-tip has it whole.
+// smaller size, in a field as narrow as the preferences make it; a longer one gives up letters of
+// its modifiers, never its key (the longest a recorder shows: four modifiers and the longest key
+// names), and the tool-tip has it whole.
 TEST_F(ShortcutRecorderTest, LongCombinationsFitBesideTheClearButton) {
     std::string shown;
     ShortcutRecorderBinding b;
@@ -266,10 +269,15 @@ TEST_F(ShortcutRecorderTest, LongCombinationsFitBesideTheClearButton) {
     const struct {
         const char* text;
         bool whole;
+        const char* key;  // what the drawn text ends with
     } cases[] = {
-        {"Alt+Super+3", true},
-        {"Alt+Super+Return", true},
-        {"Ctrl+Alt+Super+Page Down", false},
+        {"Alt+Super+3", true, "Alt+Super+3"},
+        {"Alt+Super+Return", true, "Alt+Super+Return"},
+        {"Ctrl+Alt+Super+Page Down", false, "+Page Down"},
+        {"Ctrl+Alt+Shift+Super+Keypad Enter", false, "+Keypad Enter"},
+        {"Ctrl+Alt+Shift+Super+Hiragana/Katakana", false, "+Hiragana/Katakana"},
+        {"Ctrl+Alt+Shift+Super+XF86Calculator", false, "+XF86Calculator"},
+        {"Ctrl+Alt+Shift+Super++", false, "++"},
     };
     for (const auto& c : cases) {
         shown = c.text;
@@ -278,6 +286,11 @@ TEST_F(ShortcutRecorderTest, LongCombinationsFitBesideTheClearButton) {
         const Font font = field->textFont();
         EXPECT_GE(font.pointSize, 9) << c.text;
         EXPECT_EQ(measureText(c.text, font).width <= area.width(), c.whole) << c.text;
+        const std::string drawn = field->fittedText();
+        EXPECT_LE(measureText(drawn, font).width, area.width()) << drawn;
+        EXPECT_TRUE(drawn.size() >= std::strlen(c.key) && drawn.compare(drawn.size() - std::strlen(c.key), std::string::npos, c.key) == 0)
+            << "drawn as \"" << drawn << "\"";
+        EXPECT_EQ(drawn.front(), c.text[0]) << "the modifiers' start is cut: " << drawn;
         (void)field->grabImage();  // drawn: the tool-tip follows
         EXPECT_EQ(field->widget()->toolTip().toStdString(), c.whole ? std::string() : std::string(c.text)) << c.text;
     }
