@@ -11,32 +11,14 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/Shortcuts.h"
 #include "preferences/LegacyShortcutMigration.h"
+#include "support/OlderShortcutArchive.h"
 
 using namespace nw;
 using platform::UserDefaults;
 
 namespace {
 
-// The older version's record as its library archived it, for the seeds.
-struct OldShortcut {
-    std::int64_t keyCode = 0, modifierFlags = 0;
-};
-
-platform::PlistData archived(std::int64_t keyCode, std::int64_t flags) {
-    static const bool registered = [] {
-        platform::ArchiveClassRegistry::shared().add<OldShortcut>(
-            "MASShortcut",
-            [](const OldShortcut& s, platform::KeyedArchiver& c) {
-                c.encodeInt(s.keyCode, "KeyCode");
-                c.encodeInt(s.modifierFlags, "ModifierFlags");
-            },
-            [](platform::KeyedUnarchiver&) { return std::make_shared<OldShortcut>(); });
-        return true;
-    }();
-    (void)registered;
-    const auto result = platform::KeyedArchiver::archivedData(platform::ArchiveValue(std::make_shared<OldShortcut>(OldShortcut{keyCode, flags})));
-    return result ? *result.data : platform::PlistData{};
-}
+platform::PlistData archived(std::int64_t keyCode, std::int64_t flags) { return test::olderShortcutArchive(keyCode, flags); }
 
 std::vector<std::uint8_t> seed(std::uint8_t key, const platform::PlistData& data) {
     std::vector<std::uint8_t> s{key};

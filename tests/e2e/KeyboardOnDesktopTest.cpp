@@ -2,8 +2,10 @@
 // (no CPU spent while nothing happens, with every window shown), the preferences close with the
 // close command (but for a shortcut recorder recording, which takes it, as a click beside it ends
 // the recording), come back from the gear when minimised and are worked by Tab; a stored shortcut
-// never takes a typing key from the other programs; a flood of keys from another client neither
-// starves the pen nor delays the end.
+// never takes a typing key from the other programs; a recorder receives, and refuses with the
+// reason, the combinations another program or the window manager grabbed; one combination runs
+// one action, stored or migrated twice; the longest combination shows its key; a flood of keys
+// from another client neither starves the pen nor delays the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +19,21 @@
 #include <ostream>
 #include <string>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "e2e/support/DesktopTest.h"
+#include "platform/PropertyList.h"
+#include "support/OlderShortcutArchive.h"
 
 #include <functional>
 #include <regex>
 #include <vector>
+
+#include <X11/Xlib.h>  // last: its macros
+#include <X11/keysym.h>
 
 namespace nw::e2e {
 namespace {
@@ -78,6 +90,7 @@ protected:
             if (more) more(d);
         });
         options.arguments = std::move(arguments);
+        if (inkMarks) options = withInkMarks(std::move(options));
         Started started;
         started.nw = &startNibwise(options);
         started.panel = started.nw->waitForWindowOfClass("V4PanelWindow");
@@ -92,9 +105,9 @@ protected:
         QImage tab;       // the tab as first drawn whole
         QPoint recorder;  // the Grid shortcut's recorder, on the screen
     };
-    std::optional<OnShortcutsTab> startOnShortcutsTab() {
+    std::optional<OnShortcutsTab> startOnShortcutsTab(std::function<void(platform::UserDefaults&)> more = {}) {
         startDesktop({.compositor = false});
-        const Started started = startWithPreferences();
+        const Started started = startWithPreferences(std::move(more));
         if (!started.panel || !started.prefs) {
             ADD_FAILURE() << "the gear did not open the preferences";
             return std::nullopt;
@@ -105,6 +118,17 @@ protected:
         }
         return OnShortcutsTab{started.nw, started.panel, started.prefs, showShortcutsTab(*started.prefs),
                               started.prefs->geometry.topLeft() + kGridRecorder};
+    }
+    // The program notes the texts its windows draw (set before it starts).
+    bool inkMarks = false;
+    // How many texts the window's last picture drew that are `what` exactly.
+    static int drawnTimes(const std::string& marksFile, const QString& what) {
+        QFile file(QString::fromStdString(marksFile));
+        if (!file.open(QIODevice::ReadOnly)) return 0;
+        int times = 0;
+        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array())
+            if (v.toObject()["role"].toString() == "text" && v.toObject()["what"].toString() == what) ++times;
+        return times;
     }
 };
 
@@ -754,6 +778,122 @@ TEST_F(Keyboard, ACombinationWithAltGrIsRefusedAndOneWithAltFiresFromAnotherProg
     ASSERT_TRUE(stored) << "nothing recorded";
     EXPECT_EQ(stored->find("keyCode")->asInt(), 12) << "not stored as Q";
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
+}
+
+// Combinations the X server hands to another client while the preferences have the keyboard: one
+// another program grabbed (Ctrl+Super+J) and the window manager's own (Super+E, Alt+Print, Print,
+// Alt+Space). Typed into a recorder, each reaches it and is refused with the reason; the
+// preferences keep the keyboard (the window manager's menu did not take it), Escape ends the
+// recording, and nothing is stored.
+TEST_F(Keyboard, CombinationsOtherClientsHoldAreRefusedWithTheReasonAndThePreferencesKeepTheKeyboard) {
+    inkMarks = true;
+    const auto started = startOnShortcutsTab();
+    ASSERT_TRUE(started);
+    const XWindowInfo& prefs = *started->prefs;
+    Display* holder = XOpenDisplay(session().display().c_str());
+    ASSERT_NE(holder, nullptr);
+    const KeyCode j = XKeysymToKeycode(holder, XK_j);
+    XGrabKey(holder, j, ControlMask | Mod4Mask, DefaultRootWindow(holder), True, GrabModeAsync, GrabModeAsync);
+    XSync(holder, False);
+
+    const std::string marks = inkMarksFile(prefs);
+    const auto shows = [&](const char* text, bool shown = true) {
+        return x().waitUntil([&] { return textOnScreen(marks, prefs.geometry, text).has_value() == shown; }, 5s);
+    };
+    for (const char* combination : {"ctrl+super+j", "super+e", "alt+Print", "Print", "alt+space"}) {
+        SCOPED_TRACE(combination);
+        x().click(started->recorder);
+        ASSERT_TRUE(shows("Type Shortcut")) << "the click did not start recording";
+        x().pressKeys(combination);
+        EXPECT_TRUE(shows("Already used by another program")) << "not refused with the reason";
+        EXPECT_EQ(x().activeWindow(), prefs.id) << "the preferences lost the keyboard";
+        EXPECT_TRUE(x().isInside(x().inputFocus(), prefs.id)) << "the keys go elsewhere now";
+        x().pressKeys("Escape");
+        EXPECT_TRUE(shows("Already used by another program", false)) << "Escape did not reach the recorder";
+    }
+    screenshot("refused");
+    XCloseDisplay(holder);
+    NibwiseProcess* const nw = started->nw;
+    ASSERT_TRUE(nw->quit());
+    EXPECT_FALSE(nw->storedDefaults().contains("GlobalShortcut_toggleGrid")) << "a combination held elsewhere was stored";
+}
+
+platform::PropertyList olderShortcut(std::int64_t keyCode, std::int64_t modifierFlags) {
+    return platform::PropertyList::data(test::olderShortcutArchive(keyCode, modifierFlags));
+}
+
+// One combination, one action: Frame and Grid stored with Ctrl+Alt+G, and two older shortcuts
+// (the instant ruler, the precise angles) both with Ctrl+Alt+K. Frame and the ruler keep theirs;
+// the Shortcuts tab shows each combination once (Grid and the angles empty), and one press runs one
+// action (the frame, the ruler alone: the angles would have switched the ruler off again).
+TEST_F(Keyboard, ACombinationStoredOrMigratedForTwoShortcutsRunsOneAction) {
+    inkMarks = true;
+    constexpr std::int64_t kCtrlAlt = 0x40000 | 0x80000;
+    const auto started = startOnShortcutsTab([](platform::UserDefaults& d) {
+        d.setInteger("shortcutDefaultsVersion", 2);
+        for (const char* flag : {"frameEnabled", "gridEnabled"}) d.setBool(flag, false);
+        for (const char* toggle : {"rulersToggle", "perspectiveToggle"}) d.setInteger(toggle, 0);
+        const platform::PropertyList ctrlAltG(platform::PlistDictionary{
+            {"keyCode", platform::PropertyList(std::int64_t{5})}, {"modifierFlags", platform::PropertyList(kCtrlAlt)}});
+        d.set("GlobalShortcut_toggleFrame", ctrlAltG);
+        d.set("GlobalShortcut_toggleGrid", ctrlAltG);
+        d.set("shortcutToggleInstantRuler", olderShortcut(40, kCtrlAlt));
+        d.set("shortcutTogglePreciseAngles", olderShortcut(40, kCtrlAlt));
+    });
+    ASSERT_TRUE(started);
+    const std::string marks = inkMarksFile(*started->prefs);
+    for (const char* combination : {"Ctrl+Alt+G", "Ctrl+Alt+K"}) {
+        EXPECT_TRUE(x().waitUntil([&] { return drawnTimes(marks, combination) > 0; }, 5s)) << combination;
+        EXPECT_EQ(drawnTimes(marks, combination), 1) << combination << " shows for two shortcuts";
+    }
+
+    NibwiseProcess* const nw = started->nw;
+    const auto stored = [&](const char* key) { return nw->storedDefaults().boolForKey(key); };
+    const auto on = [&](const char* toggle) { return nw->storedDefaults().integerForKey(toggle) != 0; };
+    x().pressKeys("ctrl+alt+g");
+    ASSERT_TRUE(x().waitUntil([&] { return stored("frameEnabled"); }, 10s)) << "Ctrl+Alt+G did not toggle the frame";
+    x().pressKeys("ctrl+alt+k");
+    ASSERT_TRUE(x().waitUntil([&] { return on("rulersToggle"); }, 10s)) << "Ctrl+Alt+K did not take the ruler";
+    ASSERT_TRUE(nw->quit());
+    EXPECT_FALSE(stored("gridEnabled")) << "Ctrl+Alt+G toggled the grid too";
+    EXPECT_FALSE(on("perspectiveToggle")) << "Ctrl+Alt+K ran the precise angles too";
+    EXPECT_TRUE(on("rulersToggle"));
+    EXPECT_FALSE(nw->storedDefaults().contains("GlobalShortcut_toggleGrid"));
+    EXPECT_FALSE(nw->storedDefaults().contains("GlobalShortcut_togglePreciseAngles"));
+    EXPECT_TRUE(nw->storedDefaults().contains("shortcutTogglePreciseAngles")) << "the older record was removed";
+}
+
+// The longest combination a recorder can show (four modifiers and the longest key name) is drawn
+// with its key whole: the modifiers give up letters; the whole text is the tool-tip.
+TEST_F(Keyboard, TheLongestCombinationIsDrawnWithItsKey) {
+    inkMarks = true;
+    const auto started = startOnShortcutsTab([](platform::UserDefaults& d) {
+        d.set("GlobalShortcut_toggleGrid",
+              platform::PropertyList(platform::PlistDictionary{
+                  {"keyCode", platform::PropertyList(std::int64_t{76})},  // Keypad Enter
+                  {"modifierFlags", platform::PropertyList(std::int64_t{0x40000 | 0x80000 | 0x20000 | 0x100000})}}));
+    });
+    ASSERT_TRUE(started);
+    const std::string marks = inkMarksFile(*started->prefs);
+    std::optional<QString> drawn;
+    x().waitUntil([&] {
+        QFile file(QString::fromStdString(marks));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array())
+            if (v.toObject()["what"].toString().startsWith("Ctrl+")) drawn = v.toObject()["what"].toString();
+        return drawn.has_value();
+    }, 5s);
+    ASSERT_TRUE(drawn) << "the combination is not drawn";
+    EXPECT_TRUE(drawn->endsWith("+Keypad Enter")) << drawn->toStdString();
+    const auto place = textOnScreen(marks, started->prefs->geometry, *drawn);
+    ASSERT_TRUE(place);
+    // Inside the field, left of its clear button, with ink there.
+    const QImage shot = screenshot("longest");
+    const QPoint recorder = started->recorder;
+    EXPECT_GE(place->left(), recorder.x() - 80) << "drawn beyond the field";
+    EXPECT_LE(place->right(), recorder.x() + 52) << "drawn under the clear button";
+    EXPECT_GT(image::ink(shot, *place, shot.pixel(place->topLeft())), 30) << "no text shows";
+    keep(shot.copy(QRect(recorder - QPoint(90, 20), QSize(180, 40))), "field");
 }
 
 // Another client floods the server with key presses (XTEST, 25,000 a second, far faster than
