@@ -298,9 +298,8 @@ std::string ShortcutRecorder::fittedText() const {
     const double room = width - metrics.horizontalAdvance(QString::fromStdString(key));
     modifiers.pop_back();  // its "+" goes with the key
     const QString cut = metrics.elidedText(QString::fromStdString(modifiers), Qt::ElideRight, std::max(0.0, room));
-    // Where not even one letter of them fits, the first stands with the mark of the cut.
-    const std::string shown = cut.isEmpty() ? modifiers.substr(0, 1) + "\u2026" : cut.toStdString();
-    return shown + key;
+    // Where not even one letter of them fits, the mark of the cut stands for them.
+    return (cut.isEmpty() ? std::string("\u2026") : cut.toStdString()) + key;
 }
 
 void ShortcutRecorder::draw(const Rect&) {
