@@ -550,12 +550,14 @@ void CoreHIDProxy::placeClonePen(VirtualPenDevice& pen, const TabletDisplayMappi
         return;
     }
     auto desktop = ProxyReportPipeline::computeDesktopMapping();
-    // Scaled screens: the kernel's pen spans the root window's pixels, not the program's points.
+    // The kernel's pen spans the root window's pixels, which may be larger than the screens (a
+    // laptop's panel switched off, the screen's size set apart from its monitors) and, with
+    // scaled screens, are not the program's points: each point is carried there screen by screen.
     auto layout = std::make_shared<const platform::DesktopLayout>(platform::Screen::desktopLayout());
     const bool scaled = std::any_of(layout->screens().begin(), layout->screens().end(), [](const auto& s) {
         return !s.pixels.isEmpty() && s.pixels != s.bounds;
     });
-    if (scaled)
+    if (!layout->empty() && (scaled || !platform::Screen::rootPixels().isEmpty()))
         desktop = TabletDisplayMapping{layout->pixelBounds().origin, layout->pixelBounds().size};
     else
         layout.reset();

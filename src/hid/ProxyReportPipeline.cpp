@@ -257,18 +257,28 @@ void ProxyReportPipeline::learnCalibration(platform::Point location, double even
 
 namespace {
 std::optional<platform::TabletModel> proxiedTablet;
+
+struct DisplayChoice {
+    platform::DesktopLayout layout;
+    platform::ScreenChoice choice;
+};
+
+DisplayChoice chooseDisplay() {
+    using platform::Screen;
+    platform::DesktopLayout layout = Screen::desktopLayout();
+    const platform::Rect desktop =
+        layout.empty() ? Screen::displayBounds(Screen::mainDisplayNumber()) : layout.bounds();
+    platform::ScreenChoice choice = platform::chooseTabletArea(proxiedTablet, layout.screens(), desktop);
+    return {std::move(layout), std::move(choice)};
 }
+}  // namespace
 
 void ProxyReportPipeline::setProxiedTablet(std::uint16_t vendor, std::uint16_t product) {
     proxiedTablet = platform::libwacomTabletModel(BUS_USB, vendor, product);
 }
 
 TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
-    using platform::Screen;
-    const platform::DesktopLayout layout = Screen::desktopLayout();
-    const platform::Rect desktop =
-        layout.empty() ? Screen::displayBounds(Screen::mainDisplayNumber()) : layout.bounds();
-    const platform::ScreenChoice choice = platform::chooseTabletArea(proxiedTablet, layout.screens(), desktop);
+    const auto [layout, choice] = chooseDisplay();
     const TabletDisplayMapping mapping{choice.area.origin, choice.area.size, choice.rotation};
     const std::string name = !choice.screen.empty() ? platform::Log::quoted(choice.screen) : layout.empty() ? "main" : "desktop";
     HIDDiagnosticsLog::shared().log(logFormat("[ProxyPipeline] Display-Mapping: %s → origin=(%.0f,%.0f) size=%.0f×%.0f (%s)",
@@ -276,6 +286,12 @@ TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
                                               mapping.size.height, choice.reason.c_str()),
                                     true);
     return mapping;
+}
+
+bool ProxyReportPipeline::tabletCoversWholeDesktop() {
+    const auto [layout, choice] = chooseDisplay();
+    if (choice.screen.empty() || layout.empty()) return true;
+    return choice.rotation == 0 && layout.pixelsOf(choice.area) == layout.pixelBounds();
 }
 
 TabletDisplayMapping ProxyReportPipeline::computeDesktopMapping() {

@@ -95,6 +95,11 @@ public:
     static void setProxiedTablet(std::uint16_t vendor, std::uint16_t product);
     // The rectangle around every screen: what a desktop maps a new absolute device over.
     static TabletDisplayMapping computeDesktopMapping();
+    // Whether a pen the desktop spreads over its whole root window lands where the tablet
+    // covers as the tablet sends it: the tablet covers the whole desktop, or its screen (not
+    // turned) is all of the root window. A pen display beside another screen, or alone on a
+    // larger root (a laptop's own panel switched off), is not. Main thread.
+    static bool tabletCoversWholeDesktop();
 
     // Locked reads and the writes of the wiring.
     Stats stats() const;

@@ -109,9 +109,9 @@ public:
     // whole desktop, while the tablet covers a pen display). With a placement every Wacom pen
     // report is written where its point lies on the desktop's rectangle, so it lands where the
     // tablet's report means it to; other reports pass as they are.
-    // With scaled screens the desktop maps the clone over its pixels, which relate to the
-    // program's points screen by screen: `layout` carries a point there, and `desktop` is in
-    // pixels then.
+    // The desktop maps the clone over its root window's pixels, which relate to the program's
+    // points screen by screen (and may reach beyond the screens): `layout` carries a point
+    // there, and `desktop` is in pixels then; without a layout both are in points.
     struct DesktopPlacement {
         TabletDisplayMapping tablet;   // the rectangle the reports' positions are meant for
         TabletDisplayMapping desktop;  // the rectangle the desktop maps the clone over

@@ -85,9 +85,11 @@ Point DesktopLayout::pointFromPixel(Point p) const {
 
 Rect DesktopLayout::pixelsOf(const Rect& points) const {
     if (screens_.empty()) return points;
-    if (points == bounds_) return pixelBounds_;
+    // A screen first: the one screen left on a larger root (a laptop's panel switched off) is
+    // that monitor's pixels, not the whole root.
     for (const auto& s : screens_)
         if (s.bounds == points) return pixelsOfScreen(s);
+    if (points == bounds_) return pixelBounds_;
     const ScreenSpan* s = nearest({points.midX(), points.midY()}, false);
     const Point a = carry(points.origin, s->bounds, pixelsOfScreen(*s));
     const Point b = carry({points.maxX(), points.maxY()}, s->bounds, pixelsOfScreen(*s));

@@ -58,8 +58,9 @@ public:
 
     Point pixelFromPoint(Point p) const;
     Point pointFromPixel(Point p) const;
-    // A rectangle of points in pixels: the whole desktop as the root window, a screen's bounds
-    // as its pixels, anything else through the screen its centre lies on.
+    // A rectangle of points in pixels: a screen's bounds as its pixels (also where that screen
+    // is the only one), the union of several screens as the root window, anything else through
+    // the screen its centre lies on. The whole desktop whatever its screens is pixelBounds().
     Rect pixelsOf(const Rect& points) const;
 
     friend bool operator==(const DesktopLayout& a, const DesktopLayout& b) { return a.equalTo(b); }

@@ -383,6 +383,7 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         bool kernel = true;
         bool filters = true;
         bool turnedLeft = false;  // the pen display's picture turned to the left
+        Rect root{};              // the root window in pixels; empty: none known
     };
     const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
     const FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
@@ -393,6 +394,12 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
     largeHalved.pixels = Rect(0, 0, 2560, 1440);
     FakeScreen cintiqHalved{Rect(2560, 180, 960, 540), Rect(2560, 180, 960, 540), 2, "Wacom Cintiq 16", 2.0};
     cintiqHalved.pixels = Rect(2560, 0, 1920, 1080);
+    // A laptop's own panel switched off: the pen display is the only screen, at +1920+0 of a
+    // root that keeps the panel's room, and the kernel maps the clone over all of the root.
+    FakeScreen cintiqAlone{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
+    cintiqAlone.pixels = Rect(1920, 0, 1920, 1080);
+    FakeScreen cintiqAloneHalved{Rect(0, 0, 960, 540), Rect(0, 0, 960, 540), 2, "Wacom Cintiq 16", 2.0};
+    cintiqAloneHalved.pixels = Rect(1920, 0, 1920, 1080);
     const std::vector<Case> cases = {
         {"pen display right of a larger screen", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
         {"a tablet over the one screen", {single}, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)},
@@ -404,11 +411,15 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         // Each screen keeps its pixel origin and has its size halved in points; the kernel maps
         // the clone over the root window's pixels.
         {"screens scaled by two", {largeHalved, cintiqHalved}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
+        {"pen display alone at +1920+0", {cintiqAlone}, Rect(1920, 0, 1920, 1080), Rect(0, 0, 3840, 1080), true,
+         true, false, Rect(0, 0, 3840, 1080)},
+        {"pen display alone at +1920+0, scaled by two", {cintiqAloneHalved}, Rect(1920, 0, 1920, 1080),
+         Rect(0, 0, 3840, 1080), true, true, false, Rect(0, 0, 3840, 1080)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProxyRig local;
-        platform::FakeScreens::install(c.screens);
+        platform::FakeScreens::install(c.screens, c.root);
         CoreHIDProxy& p = *local.proxy;
         int observer = 0;
         if (c.kernel) {

@@ -508,6 +508,7 @@ void EvdevInputBackend::place() {
     std::shared_ptr<const DesktopLayout> layout;
     std::string reason;
     int rotation = 0;
+    bool ownScreen = false;  // the chooser named a screen (a pen display's), not the whole desktop
     if (!areaGiven_) {
         ScreenAreaChooser chooser;
         {
@@ -524,12 +525,15 @@ void EvdevInputBackend::place() {
             if (!choice.area.isEmpty()) {
                 area = choice.area;
                 rotation = choice.rotation;
+                ownScreen = !choice.screen.empty();
             }
             reason = choice.reason;
         }
-        // Read and written in the root window's pixels, which the layout turns into points.
+        // Read and written in the root window's pixels, which the layout turns into points. The
+        // whole desktop is the root window, as the window system maps an absolute pointer; a
+        // screen is its monitor's pixels even where it is the only one on a larger root.
         if (layout) {
-            area = layout->pixelsOf(area);
+            area = !ownScreen && area == layout->bounds() ? layout->pixelBounds() : layout->pixelsOf(area);
             desktop = layout->pixelBounds();
         }
     }

@@ -43,6 +43,7 @@ struct ScreenState {
   bool fakeActive = false;
   std::vector<std::shared_ptr<Screen>> fakeScreens;
   std::optional<std::size_t> fakeMain;
+  Rect fakeRoot;  // the root window of the fake screens; empty: none known
   // Real screens, kept so that a QScreen keeps one Screen object (and one number).
   std::map<QScreen*, std::shared_ptr<Screen>> real;
   std::map<std::string, std::uint32_t> numbersByName;
@@ -462,7 +463,8 @@ DesktopLayout Screen::desktopLayout() {
 }
 
 Rect Screen::rootPixels() {
-  xcb_connection_t* c = state().fakeActive ? nullptr : qtX11Connection();
+  if (state().fakeActive) return state().fakeRoot;
+  xcb_connection_t* c = qtX11Connection();
   if (!c) return Rect::zero();
   // Asked afresh: RandR resizes the root window as monitors come and go.
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -594,10 +596,11 @@ void Screen::removeParametersObserver(int token) { state().observers.erase(token
 
 // ---- FakeScreens ------------------------------------------------------------------------
 
-void FakeScreens::install(std::vector<FakeScreen> screens) {
+void FakeScreens::install(std::vector<FakeScreen> screens, Rect root) {
   auto& st = state();
   st.fakeActive = true;
   st.fakeMain.reset();
+  st.fakeRoot = root;
   // Keep the objects of screens whose number stays, so that holders see the new geometry.
   std::vector<std::shared_ptr<Screen>> next;
   for (auto& f : screens) {
@@ -635,6 +638,7 @@ void FakeScreens::uninstall() {
   st.fakeActive = false;
   st.fakeScreens.clear();
   st.fakeMain.reset();
+  st.fakeRoot = Rect();
   notifyChanged();
 }
 

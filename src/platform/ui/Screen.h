@@ -55,7 +55,7 @@ class Screen {
   /// The screens with a display number as a tablet meets them (DesktopLayout.h): their display
   /// bounds, root-window pixels, output names, millimetres and what their EDIDs say.
   static DesktopLayout desktopLayout();
-  /// The root window in pixels (X11), the zero rect elsewhere and for fake screens.
+  /// The root window in pixels (X11), the one fake screens were installed with, else the zero rect.
   static Rect rootPixels();
 
   /// Frame in screen coordinates, read at each call.
@@ -122,8 +122,9 @@ struct FakeScreen {
 
 class FakeScreens {
  public:
-  /// Installs the screens (first = primary) and posts the change notification.
-  static void install(std::vector<FakeScreen> screens);
+  /// Installs the screens (first = primary) and posts the change notification. `root`: the
+  /// root window in pixels (Screen::rootPixels); empty: none known.
+  static void install(std::vector<FakeScreen> screens, Rect root = {});
   /// A 1440x900 primary screen with a 25 pt menu bar and a 70 pt dock (number 1), and a
   /// 1920x1080 screen to its right, bottoms aligned (number 2), with a 25 pt menu bar.
   static std::vector<FakeScreen> standardPair();

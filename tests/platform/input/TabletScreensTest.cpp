@@ -74,6 +74,10 @@ TEST_P(TabletScreens, ThePenStaysUnderTheNibAsScreensComeMoveAndChangePlaces) {
             {"a third screen added", {{own, Rect(0, 0, 1920, 1080), w, h},
                                       {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336},
                                       {"DP-2", Rect(4480, 0, 1920, 1080), 527, 296}}},
+            // The others switched off (a laptop's own panel turned off with xrandr): the root
+            // keeps its size, and a pen display's screen, the only one, is still its monitor
+            // and not the whole root.
+            {"alone at +1920+0 of a wider root", {{own, Rect(1920, 0, 1920, 1080), w, h}}},
         };
         EvdevInputBackend::setDesktop(desktopOf(stages[0].monitors, scale, root));
         PenOnBothRoads roads(tablet);
@@ -166,6 +170,13 @@ TEST(DesktopLayoutTest, PointsAndPixelsMeetScreenByScreen) {
     EXPECT_EQ(desktop.pixelsOf(right.bounds), right.pixels);
     EXPECT_EQ(desktop.pixelsOf(desktop.bounds()), desktop.pixelBounds());
     EXPECT_EQ(desktop.pixelsOf(Rect(0, 0, 640, 360)), Rect(0, 0, 1280, 720));
+    // The one screen left on a wider root (a laptop's panel switched off): its points are all
+    // the screens together, and still that monitor's pixels.
+    ScreenSpan alone("HDMI-1", Rect(0, 0, 960, 540));
+    alone.pixels = Rect(1920, 0, 1920, 1080);
+    const DesktopLayout laptopOff({alone}, Rect(0, 0, 3840, 1080));
+    EXPECT_EQ(laptopOff.pixelsOf(laptopOff.bounds()), alone.pixels);
+    EXPECT_EQ(laptopOff.pixelFromPoint({480, 270}), (Point{2880, 540}));
     // Without pixels given, they are the points; an X root larger than the screens spans the pen.
     const DesktopLayout plain({ScreenSpan("A", Rect(0, 0, 1920, 1080))}, Rect(0, 0, 3840, 1080));
     EXPECT_EQ(plain.pixelFromPoint({100, 100}), (Point{100, 100}));
