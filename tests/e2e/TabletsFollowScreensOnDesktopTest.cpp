@@ -1,5 +1,6 @@
 // The pen under the nib whatever the screens do, on a real X server: monitors (xrandr
-// --setmonitor) are added, moved and re-ordered while nibwise runs, at a scale of 1 and 2. Within
+// --setmonitor) are added, moved and re-ordered and the X screen resized while nibwise runs, at a
+// scale of 1 and 2. Within
 // a second of each change the program has read the new desktop, in the X server's own pixels;
 // the tablets of both roads, placed on that desktop as the program places them (on a faked
 // kernel: there is no /dev/uinput here), then land within a pixel of the nib, and the overlay
@@ -94,18 +95,38 @@ protected:
         return DesktopLayout(std::move(spans), Rect(std::stod(r[1]), std::stod(r[2]), std::stod(r[3]), std::stod(r[4])));
     }
 
-    // Waits until the program's desktop is the X server's, in its pixels; how long that took.
+    // Waits until the program's desktop is the X server's, in its pixels (the root window
+    // `root`); how long that took.
     std::optional<std::chrono::milliseconds> waitForDesktop(const std::map<std::string, Rect>& expected,
-                                                            std::chrono::steady_clock::time_point since) {
+                                                            std::chrono::steady_clock::time_point since,
+                                                            QSize root = kRoot) {
         const auto matches = [&] {
             const auto logged = loggedDesktop();
             if (!logged || logged->screens().size() != expected.size()) return false;
             for (const auto& s : logged->screens())
                 if (!expected.count(s.name) || expected.at(s.name) != s.pixels) return false;
-            return logged->pixelBounds() == Rect(0, 0, kRoot.width(), kRoot.height());
+            return logged->pixelBounds() == Rect(0, 0, root.width(), root.height());
         };
         if (!x().waitUntil(matches, 10s)) return std::nullopt;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    }
+
+    // Both roads, placed on `desktop` as the program places them: a hovering pen at the centre
+    // and near two corners of the tablet lands within a pixel of the nib on `covered` (root-window
+    // pixels), where the applications get it and where the overlay draws what the taps saw.
+    static void expectPenUnderTheNib(nw::test::PenOnBothRoads& roads, const DesktopLayout& desktop, Rect covered) {
+        for (const auto road : nw::test::PenOnBothRoads::kRoads) {
+            SCOPED_TRACE(nw::test::roadName(road));
+            for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.95}, {0.95, 0.05}}) {
+                const platform::Point nib{covered.minX() + fx * covered.width(), covered.minY() + fy * covered.height()};
+                const auto landing = roads.hover(road, fx, fy);
+                EXPECT_NEAR(landing.written.x, nib.x, 1.0) << fx << "," << fy;
+                EXPECT_NEAR(landing.written.y, nib.y, 1.0) << fx << "," << fy;
+                const platform::Point drawn = desktop.pixelFromPoint(landing.tapped);
+                EXPECT_NEAR(drawn.x, nib.x, 1.0) << fx << "," << fy;
+                EXPECT_NEAR(drawn.y, nib.y, 1.0) << fx << "," << fy;
+            }
+        }
     }
 };
 
@@ -192,18 +213,7 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
         platform::EvdevInputBackend::setDesktop(desktop);
         if (!roads) roads.emplace(cintiq16);
         const Rect covered = expected.count("HDMI-1") ? expected.at("HDMI-1") : Rect(0, 0, kRoot.width(), kRoot.height());
-        for (const auto road : nw::test::PenOnBothRoads::kRoads) {
-            SCOPED_TRACE(nw::test::roadName(road));
-            for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.95}, {0.95, 0.05}}) {
-                const platform::Point nib{covered.minX() + fx * covered.width(), covered.minY() + fy * covered.height()};
-                const auto landing = roads->hover(road, fx, fy);
-                EXPECT_NEAR(landing.written.x, nib.x, 1.0) << fx << "," << fy;
-                EXPECT_NEAR(landing.written.y, nib.y, 1.0) << fx << "," << fy;
-                const platform::Point drawn = desktop.pixelFromPoint(landing.tapped);
-                EXPECT_NEAR(drawn.x, nib.x, 1.0) << fx << "," << fy;
-                EXPECT_NEAR(drawn.y, nib.y, 1.0) << fx << "," << fy;
-            }
-        }
+        expectPenUnderTheNib(*roads, desktop, covered);
     }
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
@@ -260,17 +270,58 @@ TEST_P(TabletsFollowScreens, AChangeOfResolutionResizesTheDesktopTheOverlayAndTh
         const auto desktop = *loggedDesktop();
         platform::EvdevInputBackend::setDesktop(desktop);
         if (!roads) roads.emplace(tablet);
-        for (const auto road : nw::test::PenOnBothRoads::kRoads) {
-            SCOPED_TRACE(nw::test::roadName(road));
-            for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.95}, {0.95, 0.05}}) {
-                const auto landing = roads->hover(road, fx, fy);
-                EXPECT_NEAR(landing.written.x, fx * m.width(), 1.0) << fx << "," << fy;
-                EXPECT_NEAR(landing.written.y, fy * m.height(), 1.0) << fx << "," << fy;
-                const platform::Point drawn = desktop.pixelFromPoint(landing.tapped);
-                EXPECT_NEAR(drawn.x, fx * m.width(), 1.0) << fx << "," << fy;
-                EXPECT_NEAR(drawn.y, fy * m.height(), 1.0) << fx << "," << fy;
-            }
+        expectPenUnderTheNib(*roads, desktop, Rect(0, 0, m.width(), m.height()));
+    }
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// A laptop whose own panel is switched off with xrandr: the X screen keeps the panel's room, and
+// the pen display is the only screen, at +1920+0. Its tablet covers that monitor, not the whole
+// X screen, on both roads: from the start, after the panel is switched on and off again, and
+// after the X screen alone is narrowed (`xrandr --fb`, which moves no monitor).
+TEST_P(TabletsFollowScreens, APenDisplayAloneAwayFromTheOriginAndAnXScreenResizedAloneKeepThePenUnderTheNib) {
+    const int scale = GetParam();
+    const QSize wide{5760, 1080}, narrowed{3840, 1080};
+    SessionOptions options;
+    options.compositor = false;
+    options.screen = wide;
+    startDesktop(options);
+    // The output's picture as large as the panel, the X screen wider; the pen display the only
+    // monitor, right of where the panel was.
+    ASSERT_TRUE(xrandr({"--newmode", "1920x1080", "0", "1920", "0", "0", "0", "1080", "0", "0", "0"}));
+    ASSERT_TRUE(xrandr({"--addmode", "screen", "1920x1080"}));
+    ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1920x1080", "--fb", "5760x1080"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "HDMI-1", "1920/344x1080/194+1920+0", "screen"}));
+    NibwiseOptions start;
+    start.environment["QT_SCALE_FACTOR"] = std::to_string(scale);
+    auto& nw = startNibwise(start);
+    const auto cintiq16 = nw::test::tabletsWith(nw::test::kIntegratedDisplay | nw::test::kAirbrush).front();
+    const struct Stage {
+        const char* what;
+        std::vector<std::string> command;
+        QSize root;
+    } stages[] = {
+        {"alone at +1920+0 from the start", {}, wide},
+        {"the laptop's panel switched on", {"--setmonitor", "eDP-1", "1920/344x1080/194+0+0", "none"}, wide},
+        {"the panel switched off again", {"--delmonitor", "eDP-1"}, wide},
+        {"the X screen narrowed alone", {"--fb", "3840x1080"}, narrowed},
+    };
+    std::optional<nw::test::PenOnBothRoads> roads;
+    for (const auto& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        if (!stage.command.empty()) {
+            ASSERT_TRUE(xrandr(stage.command));
         }
+        const auto expected = monitors();
+        ASSERT_EQ(expected.count("HDMI-1"), 1u);
+        const Rect covered = expected.at("HDMI-1");
+        ASSERT_EQ(covered, Rect(1920, 0, 1920, 1080));
+        ASSERT_TRUE(waitForDesktop(expected, std::chrono::steady_clock::now(), stage.root)) << nw.log();
+        const auto desktop = *loggedDesktop();
+        platform::EvdevInputBackend::setDesktop(desktop);
+        if (!roads) roads.emplace(cintiq16);
+        // The display's centre is (2880, 540) of the X screen, never its middle.
+        expectPenUnderTheNib(*roads, desktop, covered);
     }
     EXPECT_TRUE(nw.quit()) << nw.log();
 }

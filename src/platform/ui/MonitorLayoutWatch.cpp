@@ -12,7 +12,7 @@ bool MonitorLayoutWatch::noteToolkitChange() {
   return !std::exchange(due_, true);
 }
 
-bool MonitorLayoutWatch::settle(std::optional<std::vector<MonitorPlace>> now) {
+bool MonitorLayoutWatch::settle(std::optional<std::vector<MonitorPlace>> now, Size root) {
   due_ = false;
   const bool toolkitChanged = std::exchange(toolkitChanged_, false);
   if (!now) {
@@ -26,8 +26,9 @@ bool MonitorLayoutWatch::settle(std::optional<std::vector<MonitorPlace>> now) {
   // The window system's order of its monitors is no change of theirs: the primary one is marked.
   std::sort(next.begin(), next.end(), [](const MonitorPlace& a, const MonitorPlace& b) { return a.name < b.name; });
   const bool firstLook = !std::exchange(looked_, true);
-  const bool moved = !firstLook && next != known_;
+  const bool moved = !firstLook && (next != known_ || root != root_);
   known_ = std::move(next);
+  root_ = root;
   return toolkitChanged || moved;
 }
 

@@ -33,20 +33,24 @@ class MonitorLayoutWatch final {
   bool noteToolkitChange();
   /// Whether a look is scheduled.
   bool lookDue() const { return due_; }
-  /// The look at the monitors as they stand (none: they cannot be read): true when the screens'
-  /// observers are to hear of a change, i.e. Qt told of one, or the set of monitors (by name), a
-  /// place, a size in millimetres or the primary one differs from the last look. The first look
-  /// that reads them (the first at all, or the first after they could not be read) only sets what
-  /// is known. Ends the batch.
-  bool settle(std::optional<std::vector<MonitorPlace>> now);
+  /// The look at the monitors as they stand (none: they cannot be read) and the root window's
+  /// size in pixels: true when the screens' observers are to hear of a change, i.e. Qt told of
+  /// one, or the set of monitors (by name), a place, a size in millimetres, the primary one or
+  /// the root window's size (`xrandr --fb`, which moves no monitor) differs from the last look.
+  /// The first look that reads them (the first at all, or the first after they could not be
+  /// read) only sets what is known. Ends the batch.
+  bool settle(std::optional<std::vector<MonitorPlace>> now, Size root = {});
   /// The monitors of the last look, by name; empty when never looked or unreadable.
   const std::vector<MonitorPlace>& monitors() const { return known_; }
+  /// The root window's size at the last look.
+  Size root() const { return root_; }
 
  private:
   bool due_ = false;
   bool toolkitChanged_ = false;
   bool looked_ = false;
   std::vector<MonitorPlace> known_;
+  Size root_;
 };
 
 }  // namespace nw::platform

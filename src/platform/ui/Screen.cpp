@@ -160,11 +160,14 @@ std::string describe(const std::vector<MonitorPlace>& monitors) {
 void settleScreens() {
   auto& st = state();
   const auto before = st.watch.monitors();
-  const bool changed = st.watch.settle(readMonitors());
+  const Size rootBefore = st.watch.root();
+  const bool changed = st.watch.settle(readMonitors(), Screen::rootPixels().size);
   forgetKeptGeometry();
   if (st.fakeActive || !changed) return;
   if (st.watch.monitors() != before)
     Log::info("[Screens] Monitore: " + describe(st.watch.monitors()));
+  if (const Size root = st.watch.root(); root != rootBefore)
+    Log::info("[Screens] Wurzelfenster: " + std::to_string(int(root.width)) + "x" + std::to_string(int(root.height)));
   detail::screensWillChange();
   notifyChanged();
   detail::screensDidChange();
@@ -221,7 +224,7 @@ void watchMonitors() {
   }
   st.monitorFilter = new MonitorChangeFilter;
   qGuiApp->installNativeEventFilter(st.monitorFilter);
-  st.watch.settle(readMonitors());
+  st.watch.settle(readMonitors(), Screen::rootPixels().size);
 }
 
 // The monitor a screen of Qt's shows where Qt's geometry of it is out of date (a monitor set again

@@ -90,6 +90,18 @@ TEST(MonitorLayoutWatch, TellsOnceForABatchOfNotifications) {
       << "Qt's word was taken by the look before";
 }
 
+// `xrandr --fb` resizes the X screen and moves no monitor: that is a change too, and the next
+// look at the same size is none.
+TEST(MonitorLayoutWatch, TheRootWindowResizedAloneIsAChange) {
+  MonitorLayoutWatch watch;
+  watch.settle(std::vector<MonitorPlace>{kLeft, kRight}, Size{2560, 800});
+  watch.noteMonitorsNotification();
+  EXPECT_TRUE(watch.settle(std::vector<MonitorPlace>{kLeft, kRight}, Size{3840, 1080}));
+  EXPECT_EQ(watch.root(), (Size{3840, 1080}));
+  watch.noteMonitorsNotification();
+  EXPECT_FALSE(watch.settle(std::vector<MonitorPlace>{kLeft, kRight}, Size{3840, 1080}));
+}
+
 TEST(MonitorLayoutWatch, MonitorsThatCannotBeReadLeaveQtsWordAlone) {
   MonitorLayoutWatch watch;
   watch.settle(std::vector<MonitorPlace>{kLeft, kRight});
