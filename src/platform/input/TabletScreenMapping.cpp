@@ -10,6 +10,7 @@ extern "C" {
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "platform/Log.h"
@@ -86,7 +87,15 @@ bool isBuiltInPanel(const std::string& output) {
     return output.rfind("eDP", 0) == 0 || output.rfind("LVDS", 0) == 0 || output.rfind("DSI", 0) == 0;
 }
 
-double area(const ScreenSpan& s) { return s.widthMm * s.heightMm; }
+// How far a screen's physical size lies from the tablet's, either way round: the larger of the
+// two sides' relative differences; infinite when the screen gives no size.
+double sizeDistance(const ScreenSpan& s, const TabletModel& tablet) {
+    if (!(s.widthMm > 0 && s.heightMm > 0 && tablet.widthMm > 0 && tablet.heightMm > 0))
+        return std::numeric_limits<double>::infinity();
+    const auto off = [](double screen, double wanted) { return std::abs(screen - wanted) / wanted; };
+    return std::min(std::max(off(s.widthMm, tablet.widthMm), off(s.heightMm, tablet.heightMm)),
+                    std::max(off(s.widthMm, tablet.heightMm), off(s.heightMm, tablet.widthMm)));
+}
 
 }  // namespace
 
@@ -97,7 +106,10 @@ ScreenChoice chooseTabletArea(const std::optional<TabletModel>& tablet, const st
     const std::string size = millimetres(tablet->widthMm, tablet->heightMm);
     const Maker maker = makerOf(*tablet);
     const std::string model = modelOf(tablet->name, maker);
-    // What the screen says of itself first, then the kind of panel, then the size; -1: not it.
+    // What the screen says of itself first, then its size, then the kind of panel; -1: not it.
+    // A screen that names the maker but is of another known size is another display of that
+    // maker (a second pen display beside it): a screen of the tablet's size without a word of
+    // its own (its EDID lost) comes first, that one only where nothing else fits.
     const auto rank = [&](const ScreenSpan& s) {
         const Says says = whatItSays(s, maker, model);
         // A plugged-in display whose EDID names another maker is some other monitor; the panel
@@ -106,28 +118,54 @@ ScreenChoice chooseTabletArea(const std::optional<TabletModel>& tablet, const st
         // Either way round: a display may be turned to portrait.
         const bool fits = (near(s.widthMm, tablet->widthMm) && near(s.heightMm, tablet->heightMm)) ||
                           (near(s.widthMm, tablet->heightMm) && near(s.heightMm, tablet->widthMm));
-        if (says != Says::itself && says != Says::maker && !fits) return -1;
+        const bool sizeKnown = s.widthMm > 0 && s.heightMm > 0;
         const bool rightKind = isBuiltInPanel(s.name) == tablet->builtIntoComputer;
-        return (says == Says::itself ? 8 : says == Says::maker ? 4 : 0) + (fits ? 2 : 0) + (rightKind ? 1 : 0);
+        int tier = 0;
+        if (says == Says::itself)
+            tier = 4;
+        else if (says == Says::maker)
+            tier = fits || !sizeKnown ? 3 : 1;
+        else if (fits)
+            tier = 2;
+        else
+            return -1;
+        return 2 * tier + (rightKind ? 1 : 0);
     };
+    // Of equals, the one nearest the tablet's size, then the first in the list.
     const ScreenSpan* best = nullptr;
-    int bestRank = -1, matches = 0;
-    for (const auto& s : screens)
-        if (const int r = rank(s); r > bestRank || (r == bestRank && r >= 0 && area(s) > area(*best))) {
+    int bestRank = -1;
+    double bestDistance = 0;
+    for (const auto& s : screens) {
+        const int r = rank(s);
+        const double d = sizeDistance(s, *tablet);
+        if (r > bestRank || (r == bestRank && r >= 0 && d < bestDistance)) {
             best = &s;
             bestRank = r;
+            bestDistance = d;
         }
-    for (const auto& s : screens) matches += bestRank >= 0 && rank(s) == bestRank;
+    }
+    int equals = 0, sameDistance = 0;
+    for (const auto& s : screens)
+        if (bestRank >= 0 && rank(s) == bestRank) {
+            ++equals;
+            sameDistance += sizeDistance(s, *tablet) == bestDistance;
+        }
     if (!best)
         return {desktop, tablet->name + " ist ein Stiftdisplay (" + size +
                              "), aber kein Bildschirm nennt es oder hat diese Größe — ganzer Desktop"};
     const Says says = whatItSays(*best, maker, model);
-    const std::string why = says == Says::itself ? "nennt sich " + Log::quoted(best->manufacturer + " " + best->model)
-                            : says == Says::maker ? "nennt den Hersteller"
-                                                  : millimetres(best->widthMm, best->heightMm);
+    const bool sizeKnown = best->widthMm > 0 && best->heightMm > 0;
+    std::string why = says == Says::itself ? "nennt sich " + Log::quoted(best->manufacturer + " " + best->model)
+                      : says == Says::maker ? "nennt den Hersteller"
+                                            : "ohne EDID-Angabe";
+    if (sizeKnown) why += ", " + millimetres(best->widthMm, best->heightMm);
+    std::string among;
+    if (equals > 1 && sameDistance > 1)
+        among = ", der erste in der Liste von " + std::to_string(sameDistance) + " gleich passenden";
+    else if (equals > 1)
+        among = ", von " + std::to_string(equals) + " Bildschirmen der Größe am nächsten";
     return {best->bounds, tablet->name + " ist ein Stiftdisplay (" + size + "): Bildschirm " + Log::quoted(best->name) +
-                              " (" + why + ")" +
-                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " gleich passenden" : "") +
+                              " (" + why + ")" + among +
                               (best->rotation ? ", Bild um " + std::to_string(best->rotation) + "° gedreht" : ""),
             best->name, best->rotation};
 }

@@ -2,11 +2,13 @@
 // Which part of the desktop a tablet covers. A pen display (a tablet built into a screen, as
 // libwacom knows it) is mapped to its own screen so that the pen stays under the nib: the screen
 // that says it is that display (its EDID's maker and model, through RandR), else one that names
-// the tablet's maker, else one whose physical size (RandR's millimetres) matches the tablet's -
-// the laptop's own panel for a pen built into the computer, another screen for one plugged in,
-// the largest of equals. A screen whose EDID names another maker is never a plugged-in pen
-// display. Every other tablet covers the whole desktop, as the desktops map a tablet by default.
-// The reason for the choice is kept for the log.
+// the tablet's maker with its size or none, else one whose physical size (RandR's millimetres)
+// matches the tablet's, and only then one naming the maker with another size (another display
+// of that maker). Among equals the laptop's own panel
+// for a pen built into the computer, another screen for one plugged in, then the one whose size
+// lies nearest the tablet's, then the first in the list. A screen whose EDID names another maker
+// is never a plugged-in pen display. Every other tablet covers the whole desktop, as the
+// desktops map a tablet by default. The reason for the choice is kept for the log.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -225,3 +225,69 @@ TEST(TabletScreenMapping, APenDisplayIsTheScreenThatSaysItIsBeforeOneOfItsSize) 
 }
 
 }  // namespace
+
+namespace {
+
+// Screen choices where a pen display's screen says nothing of itself (its EDID lost on the way,
+// an adapter that passes none): its physical size, as RandR gives it, against the tablet's
+// (libwacom's whole inches) decides before the screens' order, and the log line says which
+// screen was taken and why.
+TEST(TabletScreenMapping, WithoutEDIDThePenDisplayIsTheScreenNearestItsSize) {
+    const auto wacom = [](const char* name, double wInches, double hInches) {
+        TabletModel t{name, true, wInches * 25.4, hInches * 25.4};
+        t.vendor = 0x056a;
+        return t;
+    };
+    const TabletModel cintiq16 = wacom("Wacom Cintiq 16", 14, 8), cintiq22 = wacom("Wacom Cintiq 22", 19, 10),
+                      cintiqPro24 = wacom("Wacom Cintiq Pro 24", 20, 12);
+    const auto screen = [](const char* name, double w, double h, const char* maker = "", const char* model = "") {
+        ScreenSpan s(name, Rect(), w, h);
+        s.manufacturer = maker;
+        s.model = model;
+        return s;
+    };
+    // RandR's millimetres of real panels.
+    const ScreenSpan lost16 = screen("HDMI-1", 344, 194), pro24 = screen("DP-1", 527, 296, "WAC", "Cintiq Pro 24"),
+                     lostPro24 = screen("DP-1", 527, 296), said16 = screen("HDMI-1", 344, 194, "WAC", "Cintiq 16"),
+                     monitor27 = screen("DP-2", 597, 336), portable16 = screen("DP-2", 345, 215),
+                     lost22 = screen("HDMI-1", 476, 268), monitor24 = screen("DP-2", 531, 299),
+                     monitor215 = screen("DP-2", 476, 268), laptop = screen("eDP-1", 344, 194),
+                     sizeless16 = screen("HDMI-1", 0, 0), makerNoSize = screen("HDMI-2", 0, 0, "Wacom Tech", "");
+    const struct {
+        const char* what;
+        TabletModel tablet;
+        std::vector<ScreenSpan> screens;
+        const char* expected;  // the screen's name; "" for the whole desktop
+        const char* why;       // in the log line
+    } cases[] = {
+        {"beside a Cintiq Pro 24 that says so, listed first", cintiq16, {pro24, lost16}, "HDMI-1", "ohne EDID-Angabe"},
+        {"beside a Cintiq Pro 24 that says so, listed second", cintiq16, {lost16, pro24}, "HDMI-1", "344×194 mm"},
+        {"the Cintiq Pro 24's own tablet: its screen says so", cintiqPro24, {lost16, pro24}, "DP-1", "nennt sich"},
+        {"a Cintiq Pro 24 without EDID beside a Cintiq 16 that says so", cintiqPro24, {said16, lostPro24}, "DP-1",
+         "527×296 mm"},
+        {"beside a 27-inch monitor without EDID, listed first", cintiq16, {monitor27, lost16}, "HDMI-1", "344×194 mm"},
+        {"beside a 16-inch portable monitor, larger and also near its size, listed first", cintiq16,
+         {portable16, lost16}, "HDMI-1", "am nächsten"},
+        {"a Cintiq 22 beside a 24-inch monitor, listed first", cintiq22, {monitor24, lost22}, "HDMI-1", "476×268 mm"},
+        {"a Cintiq 22 and a 21.5-inch monitor of its very size: the first in the list", cintiq22,
+         {monitor215, lost22}, "DP-2", "der erste in der Liste von 2"},
+        {"a laptop's own panel of its very size, listed first", cintiq16, {laptop, lost16}, "HDMI-1", "344×194 mm"},
+        {"a screen naming the maker without a size before one of its size", cintiq16, {lost16, makerNoSize}, "HDMI-2",
+         "nennt den Hersteller"},
+        {"no size and no word: the whole desktop", cintiq16, {monitor27, sizeless16}, "", "ganzer Desktop"},
+    };
+    const Rect desktop(0, 0, 3840, 1080);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ScreenSpan> screens = c.screens;
+        for (std::size_t i = 0; i < screens.size(); ++i) screens[i].bounds = Rect(1920.0 * i, 0, 1920, 1080);
+        const auto choice = chooseTabletArea(c.tablet, screens, desktop);
+        EXPECT_EQ(choice.screen, c.expected) << choice.reason;
+        EXPECT_NE(choice.reason.find(c.why), std::string::npos) << choice.reason;
+        if (*c.expected) {
+            EXPECT_NE(choice.reason.find(Log::quoted(c.expected)), std::string::npos) << choice.reason;
+        }
+    }
+}
+
+}  // namespace
