@@ -89,6 +89,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     std::optional<ProbedDigitizerDevice> original;
     std::optional<VirtualPenDevice::CloneIdentity> identity;
     std::optional<VirtualPenDevice::WacomCloneSpec> spec;
+    refusedUnplaceable_ = false;
     if (config.proxy) {
         const auto probed = TabletSeizeController::probeDevices({DigitizerDeviceID(wacomVendorID)}, registry_);
         std::vector<std::pair<const ProbedDigitizerDevice*, int>> pens;
@@ -147,15 +148,19 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
                       spec->layoutKnown ? "bekannt" : "UNBEKANNT → Passthrough, Tap filtert weiter"));
         // Where the desktop maps the clone's pen over all of it (no virtual pen of our own to
         // place it), only reports of a known layout can be moved onto a pen display's screen;
-        // any other would land the pen far from the nib, so the road is refused.
-        if (config.proxy && driverControl_->mapsCloneOverDesktop() && !spec->layoutKnown &&
-            !(ProxyReportPipeline::computeDisplayMapping() == ProxyReportPipeline::computeDesktopMapping())) {
-            const std::string product = original->product.value_or("the tablet");
-            hidLog("[CoreHID] Klon nicht platzierbar: " + platform::Log::quoted(product) +
-                   " ist ein Stiftdisplay mit unbekanntem Report-Layout und /dev/uinput fehlt — Tablet wird nicht "
-                   "übernommen");
-            queueHIDStatus(statusTexts::cannotPlace(product));
-            return;
+        // any other would land the pen far from the nib, so the road is refused while the
+        // tablet does not cover the whole desktop (looked at again when the screens change).
+        if (config.proxy && driverControl_->mapsCloneOverDesktop() && !spec->layoutKnown) {
+            watchPlaceability();
+            if (!ProxyReportPipeline::tabletCoversWholeDesktop()) {
+                const std::string product = original->product.value_or("the tablet");
+                hidLog("[CoreHID] Klon nicht platzierbar: " + platform::Log::quoted(product) +
+                       " ist ein Stiftdisplay mit unbekanntem Report-Layout und /dev/uinput fehlt — Tablet wird nicht "
+                       "übernommen, bis es den ganzen Desktop deckt");
+                queueHIDStatus(statusTexts::cannotPlace(product));
+                refusedUnplaceable_ = true;
+                return;
+            }
         }
     }
     proxyCloneSpec = spec;
@@ -197,6 +202,38 @@ void CoreHIDProxy::watchTablets(const CoreHIDConfig& config) {
                 followTablets();
             });
         });
+}
+
+void CoreHIDProxy::watchPlaceability() {
+    if (placeabilityObserver_) return;
+    placeabilityObserver_ = platform::NotificationCenter::shared().addObserver(
+        platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
+        [this, alive = std::weak_ptr<bool>(alive_)](const platform::Notification&) {
+            if (const auto a = alive.lock(); a && *a) placeabilityMayHaveChanged();
+        });
+}
+
+void CoreHIDProxy::placeabilityMayHaveChanged() {
+    if (appIsTerminating || !driverControl_->mapsCloneOverDesktop()) return;
+    if (refusedUnplaceable_) {
+        // Busy (another tablet's set-up, one held): its end looks at the screens itself.
+        if (!followedConfig_ || proxySeizeController || !setupTask_.isFinished()) return;
+        if (!ProxyReportPipeline::tabletCoversWholeDesktop()) return;
+        hidLog("[CoreHID] Bildschirme geändert — das Stiftdisplay deckt jetzt den ganzen Desktop, Einrichtung des "
+               "HID-Geräts beginnt neu");
+        startCoreHIDProxy(*followedConfig_);
+        return;
+    }
+    // A clone of an unknown layout that runs: let go once its pen would land away from the nib.
+    if (!proxySeizeController || !virtualPenDevice || !proxyCloneSpec || proxyCloneSpec->layoutKnown) return;
+    if (ProxyReportPipeline::tabletCoversWholeDesktop()) return;
+    const std::string product = proxyCloneSpec->product;
+    hidLog("[CoreHID] Klon nicht mehr platzierbar: " + platform::Log::quoted(product) +
+           " deckt nach der Änderung der Bildschirme nicht mehr den ganzen Desktop (unbekanntes Report-Layout, "
+           "/dev/uinput fehlt) — Tablet wird freigegeben");
+    refusedUnplaceable_ = true;
+    tasks_.spawnNow(abortCoreHIDProxy("the pen display no longer covers the whole desktop", false));
+    queueHIDStatus(statusTexts::cannotPlace(product));
 }
 
 void CoreHIDProxy::followTablets() {

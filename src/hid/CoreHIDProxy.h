@@ -119,6 +119,11 @@ public:
     // held, so that the road and its status are those of the tablet there now. With no tablet
     // left the status that told why stays (the removal's, when the proxy held it).
     void followTablets();
+    // Where the desktop maps the clone over all of it, a pen display of a report layout the
+    // program does not know lands under the nib only while it covers the whole desktop: it is
+    // refused otherwise, and looked at again on every change of the screens - taken up once it
+    // covers the whole desktop, let go (back to the tablet's own node) once it no longer does.
+    void placeabilityMayHaveChanged();
 
     // ---- status ----
     // Stores the phase in `lastHIDPhase`, then queues the publication on the main queue.
@@ -188,6 +193,7 @@ private:
     Task<void> healthLoop(std::int64_t generation, std::int64_t startTapCount);
     Task<void> delayedCoordinatorKick();
     void watchTablets(const CoreHIDConfig& config);
+    void watchPlaceability();
     bool generationHolds(std::int64_t generation, const std::shared_ptr<TabletSeizeController>& controller) const;
     void clearInputReportHook(const std::shared_ptr<TabletSeizeController>& controller);
     void timeline(const std::string& text);
@@ -200,6 +206,8 @@ private:
     std::optional<CoreHIDConfig> followedConfig_;  // the configuration the set-up follows tablets with
     int tabletObserver_ = 0;
     bool tabletsChanged_ = false;  // a tablet came or went since the set-up last started
+    platform::ObserverToken placeabilityObserver_;
+    bool refusedUnplaceable_ = false;  // the last set-up refused a pen display it cannot place
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TaskScope tasks_;  // last: destroyed first, before the fields the tasks use
 };

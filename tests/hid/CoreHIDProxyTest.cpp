@@ -524,6 +524,58 @@ TEST(CoreHIDProxyPlacement, ANewArrangementOfTheScreensMovesTheClonesReports) {
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 
+// Without /dev/uinput the desktop maps the clone over all of it, and a pen display whose report
+// layout the program does not know lands under the nib only while it covers the whole desktop.
+// That is looked at again on every change of the screens: taken up while alone, let go with the
+// reason when a laptop's panel is switched on beside it, still refused once the panel is off
+// again while the root keeps the panel's room, and taken up again once the root is its size.
+TEST(CoreHIDProxyPlacement, APenDisplayOfAnUnknownLayoutIsLookedAtAgainWhenTheScreensChange) {
+    using platform::FakeScreen;
+    using platform::Rect;
+    using Phase = HIDVirtualDevicePhase;
+    ProxyRig rig;
+    const int observer = onTheKernelsDriverBindingOnly(rig);
+    rig.registry.detach(rig.tablet);
+    rig.registry.attach(std::make_shared<platform::hid::HIDDevice>(platform::hid::Properties{
+        {"VendorID", 0x056A}, {"ProductID", 0x0390}, {"LocationID", 0x1}, {"Transport", "USB"},
+        {"Product", "Wacom Cintiq 16"},
+        {"ReportDescriptor", std::vector<std::uint8_t>{0x06, 0x0D, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0xC0}}}));
+    const auto cintiqAt = [](double pixelX) {
+        FakeScreen s{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 2, "HDMI-1", 1.0, {344, 194}};
+        s.pixels = Rect(pixelX, 0, 1920, 1080);
+        return s;
+    };
+    FakeScreen panel{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 1, "eDP-1", 1.0, {344, 194}};
+    FakeScreen cintiqBeside = cintiqAt(1920);
+    cintiqBeside.frame = cintiqBeside.visibleFrame = Rect(1920, 0, 1920, 1080);
+    const auto phase = [&] { return rig.host.settings_.hidVirtualDevicePhase(); };
+    const std::string refused = "Inactive: the pen of Wacom Cintiq 16 cannot be placed on its screen (report layout "
+                                "not known, no /dev/uinput for a virtual pen); EventTap model active";
+
+    platform::FakeScreens::install({cintiqAt(0)}, Rect(0, 0, 1920, 1080));
+    rig.proxy->startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return phase() == Phase::active; }, 30, 0.05)) << "alone: the whole desktop";
+
+    platform::FakeScreens::install({panel, cintiqBeside}, Rect(0, 0, 3840, 1080));
+    ASSERT_TRUE(rig.advanceUntil([&] { return phase() == Phase::fallback; }, 5, 0.05)) << "the panel switched on";
+    rig.advance(0.5, 0.05);
+    EXPECT_EQ(rig.host.settings_.hidVirtualDeviceStatus(), refused);
+    EXPECT_TRUE(rig.logged("Klon nicht mehr platzierbar"));
+    EXPECT_FALSE(rig.proxy->proxySeizeController) << "the tablet is let go";
+
+    platform::FakeScreens::install({cintiqAt(1920)}, Rect(0, 0, 3840, 1080));
+    rig.advance(2, 0.05);
+    EXPECT_EQ(phase(), Phase::fallback) << "alone at +1920+0 of a wider root it still lands away from the nib";
+    EXPECT_EQ(rig.host.settings_.hidVirtualDeviceStatus(), refused);
+    EXPECT_FALSE(rig.logged("deckt jetzt den ganzen Desktop"));
+
+    platform::FakeScreens::install({cintiqAt(0)}, Rect(0, 0, 1920, 1080));
+    ASSERT_TRUE(rig.advanceUntil([&] { return phase() == Phase::active; }, 30, 0.05)) << "the root its size again";
+    EXPECT_TRUE(rig.logged("deckt jetzt den ganzen Desktop, Einrichtung des HID-Geräts beginnt neu"));
+    rig.registry.removeVirtualDeviceObserver(observer);
+    platform::FakeScreens::uninstall();
+}
+
 TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithTheRemovalReasonAndLeavesTheDriverAlone) {
     startUntilActive();
     const auto kills = rig.processes.killed().size();
