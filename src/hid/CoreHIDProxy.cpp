@@ -112,7 +112,9 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         if (pens.empty()) {
             const auto input = platform::installedInputBackend();
             const bool evdevRoad = probed.empty() && input.name == "evdev";
+            const bool simulatedRoad = probed.empty() && input.name == "simulated";
             queueHIDStatus(evdevRoad         ? statusTexts::evdevRoad(input.refusal)
+                           : simulatedRoad  ? statusTexts::simulatedRoad(input.refusal)
                            : probed.empty() ? statusTexts::noTabletFound()
                                           : offUSB ? statusTexts::notOnUSB(offUSBTransport)
                                                    : statusTexts::noPenInterface(static_cast<int>(probed.size())));

@@ -36,6 +36,17 @@ inline Status evdevRoad(const std::string& refusal) {
                         "), the tablet is read through evdev; EventTap model active",
                     "Standard mode: " + refusal, "HID device unavailable");
 }
+// No HID device reaches the program because the start named the simulated tablet (or it runs
+// because the input named could not be used: `refusal`).
+inline Status simulatedRoad(const std::string& refusal) {
+    if (refusal.empty())
+        return fallback("Inactive: the simulated tablet is in use, as --input or NW_INPUT named at start; EventTap "
+                        "model active",
+                        "Standard mode: started with the simulated tablet", "Simulated tablet, standard mode", false);
+    return fallback("Inactive: the input named at start could not be used (" + refusal +
+                        "), the simulated tablet is in use; EventTap model active",
+                    "Standard mode: " + refusal, "Simulated tablet, standard mode");
+}
 inline Status bluetoothOnly() {
     return fallback("Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
                     "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");

@@ -78,7 +78,7 @@ public:
         std::shared_ptr<prefs::Text> hoverDelayValue;
         std::shared_ptr<platform::Button> useHIDVirtualDevice, showLog, openSettings, checkAgain, restartToEnable,
             restartToDisable;
-        std::shared_ptr<prefs::Text> diagnostics, restartToEnableCaption, status;
+        std::shared_ptr<prefs::Text> diagnostics, restartToEnableCaption, namedInputNote, status;
         std::shared_ptr<prefs::Text> launchOnStartupRefused;  // under the switch: why it stays off
         std::shared_ptr<View> inputMonitoringWarning, restartToEnableRow, restartToDisableRow;
         std::shared_ptr<platform::PopUpButton> appearance, rays;

@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/hid/HIDAccess.h"
+#include "platform/input/InputBackendSelection.h"
 #include "platform/input/InputDeviceAccess.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorPanel.h"
@@ -62,6 +63,18 @@ std::shared_ptr<Button> smallButton(const std::string& title, std::function<void
     return b;
 }
 
+// The road the program's start named (its name: "evdev", "hidraw", "simulated"), empty where
+// the preference chose it; and how it was named, as the user typed it ("--input=evdev").
+std::string namedInputRoad() {
+    const auto installed = platform::installedInputBackend();
+    if (installed.namedBy.empty()) return {};
+    return installed.selected.substr(0, installed.selected.find(':'));
+}
+std::string namedInputOption() {
+    const auto installed = platform::installedInputBackend();
+    return installed.namedBy + "=" + namedInputRoad();
+}
+
 bool phaseRuns(HIDVirtualDevicePhase phase) {
     return phase == HIDVirtualDevicePhase::connecting || phase == HIDVirtualDevicePhase::active;
 }
@@ -105,6 +118,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
     c.restartToDisableRow = prefs::line({prefs::text("Switches back to standard mode after a restart.", prefs::captionFont(),
                                                      Color::secondaryLabelColor(), true, kRowCaptionWidth - 60),
                                          c.restartToDisable});
+    c.namedInputNote = prefs::text("", prefs::captionFont(), Color::secondaryLabelColor(), true, kRowCaptionWidth);
     c.status = prefs::text("", Font::system(10), Color::secondaryLabelColor(), true);
 
     refreshers_.push_back([this] {
@@ -115,10 +129,23 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
         c.diagnostics->setColor(diagnosticsLogError_ ? orange() : Color::secondaryLabelColor());
         // Missing rights stop the tablet on every road, not only the virtual device's.
         c.inputMonitoringWarning->setHidden(inputMonitoringGranted_);
-        c.restartToEnableRow->setHidden(!(on && inputMonitoringGranted_ && !phaseRuns(phase)));
+        // A road named at start (--input, NW_INPUT) wins over this choice, and a restart keeps
+        // it: where it is not the road the choice asks for, a restart would change nothing, and
+        // the line says so in place of the button.
+        const std::string named = namedInputRoad();
+        const bool toEnable = on && inputMonitoringGranted_ && !phaseRuns(phase);
+        const bool toDisable = !on && phaseRuns(phase);
+        const bool enableBlocked = toEnable && !named.empty() && named != "hidraw";
+        const bool disableBlocked = toDisable && named == "hidraw";
+        c.restartToEnableRow->setHidden(!toEnable || enableBlocked);
         c.restartToEnableCaption->setText(phase == HIDVirtualDevicePhase::fallback ? "Restart to try again."
                                                                                    : "Takes effect after a restart.");
-        c.restartToDisableRow->setHidden(!(!on && phaseRuns(phase)));
+        c.restartToDisableRow->setHidden(!toDisable || disableBlocked);
+        c.namedInputNote->setHidden(!enableBlocked && !disableBlocked);
+        if (enableBlocked || disableBlocked)
+            c.namedInputNote->setText("Started with " + namedInputOption() +
+                                      ", which a restart keeps: start Nibwise without it " +
+                                      (enableBlocked ? "to use the HID virtual device." : "to switch back to standard mode."));
         const auto& status = settings_.hidVirtualDeviceStatus();
         c.status->setText(status);
         c.status->setColor(phase == HIDVirtualDevicePhase::active ? green() : orange());
@@ -129,7 +156,8 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
     refreshDiagnosticsLogError();
 
     return prefs::vstack(10, {prefs::heading("Beta\u2122"), c.useHIDVirtualDevice, prefs::caption(kVirtualDeviceCaption),
-                              diagnosticsRow, c.inputMonitoringWarning, c.restartToEnableRow, c.restartToDisableRow, c.status});
+                              diagnosticsRow, c.inputMonitoringWarning, c.restartToEnableRow, c.restartToDisableRow,
+                              c.namedInputNote, c.status});
 }
 
 void V4PrefsOptionsView::useHIDVirtualDeviceDidChange(bool on) {

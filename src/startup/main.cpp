@@ -145,7 +145,10 @@ int main(int argc, char** argv) {
         "--input=" + namedInput.value_or(platform::UserDefaults::standard().boolForKey(kUseHIDVirtualDeviceKey) ? "hidraw"
                                                                                                                 : "evdev");
     const char* inputArgv[] = {argv[0], inputOption.c_str(), nullptr};
-    const std::string input = platform::installInputBackend(2, inputArgv, events);
+    const std::string input = platform::installInputBackend(2, inputArgv, events,
+                                                            !namedInput     ? ""
+                                                            : arguments.input ? "--input"
+                                                                              : "NW_INPUT");
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
     // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the

@@ -120,6 +120,14 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
          "Inactive: the hidraw input was refused (/dev/uhid is not usable (No such device)), the tablet is read "
          "through evdev; EventTap model active",
          "HID device unavailable", true},
+        // The simulated tablet named at start: no tablet to look for, and the status says why.
+        {"the simulated tablet named at start",
+         [](ProxyRig& r) {
+             r.registry.detach(r.tablet);
+             platform::setInstalledInputBackend({"simulated", "simulated", "", "--input"});
+         },
+         "Inactive: the simulated tablet is in use, as --input or NW_INPUT named at start; EventTap model active",
+         "Simulated tablet, standard mode", false},
         {"no virtual devices allowed", [](ProxyRig& r) { r.registry.setVirtualDevicesAllowed(false); },
          "Inactive: virtual HID device could not be created (see log); EventTap model active",
          "HID device unavailable", true},

@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Workspace.h"
 #include "platform/hid/HIDAccess.h"
+#include "platform/input/InputBackendSelection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/PopUpButton.h"
@@ -358,8 +359,48 @@ TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermission
         settle();
         EXPECT_EQ(shown(), k.expected) << int(k.phase) << " " << k.on;
     }
+    // A road named at start wins over the choice and a restart keeps it: instead of a restart
+    // that would change nothing, a line says so; where the named road is the one the choice
+    // asks for, the restart is offered (to try again).
+    const struct {
+        platform::InstalledInputBackend installed;
+        bool on;
+        Phase phase;
+        std::string expected, note;
+    } named[] = {
+        {{"evdev", "evdev:/dev/input/event7", "", "--input"}, true, Phase::fallback, "note",
+         "Started with --input=evdev, which a restart keeps: start Nibwise without it to use the HID virtual device."},
+        {{"simulated", "simulated", "", "NW_INPUT"}, true, Phase::off, "note",
+         "Started with NW_INPUT=simulated, which a restart keeps: start Nibwise without it to use the HID virtual "
+         "device."},
+        {{"hidraw", "hidraw", "", "--input"}, false, Phase::active, "note",
+         "Started with --input=hidraw, which a restart keeps: start Nibwise without it to switch back to standard "
+         "mode."},
+        {{"hidraw", "hidraw", "", "--input"}, true, Phase::fallback, "enable:Restart to try again. ", ""},
+        {{"evdev", "evdev", "", "NW_INPUT"}, false, Phase::connecting, "disable ", ""},
+        {{"evdev", "evdev", "", ""}, true, Phase::off, "enable:Takes effect after a restart. ", ""},
+    };
+    for (const auto& k : named) {
+        SCOPED_TRACE(k.installed.namedBy + " " + k.installed.selected);
+        platform::setInstalledInputBackend(k.installed);
+        settings().setUseHIDVirtualDevice(k.on);
+        settings().setHidVirtualDevicePhase(k.phase);
+        settings().setHidVirtualDeviceStatus("");
+        settle();
+        EXPECT_EQ(shown() + (c.namedInputNote->isHidden() ? "" : "note"), k.expected);
+        if (!k.note.empty()) {
+            EXPECT_EQ(c.namedInputNote->text(), k.note);
+        }
+    }
+    settings().setUseHIDVirtualDevice(true);
+    settings().setHidVirtualDevicePhase(Phase::fallback);
+    platform::setInstalledInputBackend(named[0].installed);
+    settle();
+    screenshot("prefs-options-virtual-device-named-road");
+    platform::setInstalledInputBackend({});
     settings().setUseHIDVirtualDevice(true);
     settings().setHidVirtualDevicePhase(Phase::off);
+    settings().setHidVirtualDeviceStatus("");
     settle();
     screenshot("prefs-options-virtual-device");
 

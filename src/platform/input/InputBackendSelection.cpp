@@ -144,7 +144,7 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::
     return backend;
 }
 
-std::string installInputBackend(int argc, const char* const* argv, EventSystem& system) {
+std::string installInputBackend(int argc, const char* const* argv, EventSystem& system, std::string namedBy) {
     std::string selection = inputBackendSelection(argc, argv);
     const std::string selected = selection;
     std::string error;
@@ -161,7 +161,7 @@ std::string installInputBackend(int argc, const char* const* argv, EventSystem& 
     Log::info("[Input] Input backend: " + selection);
     {
         std::lock_guard guard(installedLock);
-        installed = {std::string(backend->name()), selected, error};
+        installed = {std::string(backend->name()), selected, error, std::move(namedBy)};
     }
     system.setBackend(std::move(backend));
     return selection;

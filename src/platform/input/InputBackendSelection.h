@@ -39,8 +39,9 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::
 // a value at start as it refuses an unknown option, rather than run a road nobody asked for.
 std::string inputSelectionRefusal(std::string_view selection);
 // Installs the backend the command line or environment selects; on a bad selection logs why and
-// installs the idle simulated backend. Answers the selection in use.
-std::string installInputBackend(int argc, const char* const* argv, EventSystem& system);
+// installs the idle simulated backend. Answers the selection in use. `namedBy`: what named the
+// road at the program's start ("--input", "NW_INPUT"), empty where the preference chose it.
+std::string installInputBackend(int argc, const char* const* argv, EventSystem& system, std::string namedBy = {});
 
 // The backend installInputBackend() put in place (its name), and why the selection's own road was
 // refused when it runs another; empty before any was installed. For the status texts.
@@ -48,6 +49,9 @@ struct InstalledInputBackend {
     std::string name;
     std::string selected;  // what the command line or environment asked for
     std::string refusal;   // why that could not be used; empty when it runs
+    // "--input" or "NW_INPUT" where the start named the road (a restart keeps it, whatever the
+    // preferences say); empty where the preference chose it.
+    std::string namedBy{};
 };
 InstalledInputBackend installedInputBackend();
 void setInstalledInputBackend(InstalledInputBackend installed);  // tests
