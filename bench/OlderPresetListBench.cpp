@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BenchApplication.h"
+#include "FilledSettings.h"
 #include "PrivateDefaults.h"
 #include "legacy/PresetsViewController.h"
 #include "platform/DispatchQueue.h"
@@ -39,12 +40,20 @@ struct OlderList {
     OlderList() {
         nw::SettingsStore settings(&nw::platform::UserDefaults::standard());
         settings.loadPersistedSettings();
+        // Every setting a preset carries set and guides placed, as after a session of edits.
+        nw::bench::fill(settings);
         bar.captured = nw::PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset();
         // Each preset a whole one of its own, as the bar captures them: presets sharing one
-        // object would be archived once and hide the cost of a real list.
+        // object (or equal texts, such as the points' places) would be archived once and hide the
+        // cost of a real list. About 5 KB of archive each, 25 MB for the list.
         nw::PresetDataList list;
         for (std::size_t i = 0; i < nw::kMaxPresetRecords; ++i) {
             settings.setPositionPullSlider(double(i % 100) / 100.0);
+            auto points = nw::bench::rulerPoints(24);
+            for (auto& p : points) p->position.x += double(i);
+            settings.setBendyRulerPoints(points);
+            settings.setCircularRulerPoints(nw::RulerPointList(points.begin(), points.begin() + 3));
+            settings.setPerspectiveThreePointData(nw::RulerPointList(points.begin() + 3, points.begin() + 6));
             list.push_back(std::make_shared<nw::PresetData>(
                 "Preset " + std::to_string(i), nw::platform::Uuid::random(),
                 nw::PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));

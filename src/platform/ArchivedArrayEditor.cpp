@@ -1,5 +1,7 @@
 #include "platform/ArchivedArrayEditor.h"
 
+#include "platform/DispatchQueue.h"
+
 namespace nw::platform {
 
 namespace {
@@ -87,8 +89,10 @@ std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& e
     const std::uint64_t rootUid = next;
     map[partRootUid] = rootUid;
 
+    const std::size_t keptObjects = objects_.size();
     auto fail = [&]() -> std::optional<PlistData> {
         file_.truncate(kept_);
+        objects_.resize(keptObjects);
         return std::nullopt;
     };
     file_.truncate(kept_);
@@ -132,15 +136,15 @@ std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& e
     const auto rootAt = file_.add(rootEntry);
     if (!rootAt) return fail();
 
-    std::vector<std::uint64_t> entryRefs;
-    entryRefs.reserve(objects_.size() + addedObjects.size() + 1);
-    entryRefs.insert(entryRefs.end(), objects_.begin(), objects_.end());
-    entryRefs.insert(entryRefs.end(), addedObjects.begin(), addedObjects.end());
-    entryRefs.push_back(*rootAt);
     const PropertyList* version = part.get("$version");
     const PropertyList* archiver = part.get("$archiver");
     if (!version || !archiver) return fail();
-    const auto entriesAt = file_.addArrayOfObjects(entryRefs);
+    // "$objects": the kept objects, the added ones and the root array (made anew at every edit),
+    // written from the list of them itself (a copy of a long list would cost as much again).
+    objects_.insert(objects_.end(), addedObjects.begin(), addedObjects.end());
+    objects_.push_back(*rootAt);
+    const auto entriesAt = file_.addArrayOfObjects(objects_);
+    objects_.pop_back();
     const auto rootRefAt = file_.add(PropertyList(PlistUid{rootUid}));
     const auto versionAt = file_.add(*version);
     const auto archiverAt = file_.add(*archiver);
@@ -151,11 +155,56 @@ std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& e
         {{"$version", *versionAt}, {"$objects", *entriesAt}, {"$archiver", *archiverAt}, {"$top", *topAt}});
     if (!archiveAt) return fail();
 
-    PlistData bytes = file_.bytes(*archiveAt);
-    objects_.insert(objects_.end(), addedObjects.begin(), addedObjects.end());
+    // Into the storage made ready for it: a new buffer of the file's size would cost a page fault
+    // for every 4 KB of it on this thread.
+    PlistData bytes = takeSpare();
+    file_.bytesInto(*archiveAt, bytes);
     kept_ = kept;
     elements_ = std::move(uids);
+    prepareSpare(bytes.size() + bytes.size() / 8 + (std::size_t{1} << 20), false);
     return bytes;
+}
+
+void ArchivedArrayEditor::prepareForEdits() {
+    // Room for the edits until the list is archived whole again (at half again its size).
+    const std::size_t size = file_.size();
+    file_.reserveRoom(size / 2 + (std::size_t{1} << 20), file_.objectCount() / 2 + 4096);
+    objectsRoom(objects_.size() / 2 + 4096);
+    // The archive: the objects and their table of offsets (at most 8 bytes each).
+    const std::size_t archive = size + 8 * file_.objectCount();
+    prepareSpare(archive + archive / 8 + (std::size_t{1} << 20), true);
+}
+
+void ArchivedArrayEditor::objectsRoom(std::size_t more) {
+    const std::size_t size = objects_.size();
+    objects_.reserve(size + more);
+    objects_.resize(size + more);
+    objects_.resize(size);
+}
+
+PlistData ArchivedArrayEditor::takeSpare() {
+    // One being made is waited for: what is left of making it is never more than making another.
+    if (spare_.capacity() == 0 && nextSpare_.valid()) spare_ = nextSpare_.get();
+    return std::move(spare_);
+}
+
+void ArchivedArrayEditor::prepareSpare(std::size_t capacity, bool now) {
+    const auto make = [capacity] {
+        PlistData buffer;
+        buffer.resize(capacity);  // every page written once
+        buffer.clear();
+        return buffer;
+    };
+    spare_ = PlistData();
+    if (now) {
+        spare_ = make();
+        return;
+    }
+    auto promise = std::make_shared<std::promise<PlistData>>();
+    nextSpare_ = promise->get_future();
+    // A queue of its own: behind other work (a list being read) the buffer would be late.
+    static DispatchQueue& queue = *new DispatchQueue("ArchiveBuffers");
+    queue.async([promise, make] { promise->set_value(make()); });
 }
 
 }  // namespace nw::platform

@@ -6,8 +6,10 @@
 // holds stays in the file, unreached, until the caller writes the archive whole again; readers
 // take the file as any other keyed archive.
 //
-// Main thread only (an editor belongs to one stored value).
+// One thread at a time (an editor belongs to one stored value); it may be opened and made ready
+// on another thread than the one that edits.
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -32,14 +34,24 @@ public:
     // (an unknown UID, a value that does not archive, a file that cannot take more objects): then
     // the editor is as it was. Afterwards elements() names the new root array.
     std::optional<PlistData> edit(const std::vector<Element>& elements);
+    // Makes the memory that the next edits write ready now (on the thread that opened the editor,
+    // off the one that edits): the room the file grows into and the buffer of the next archive.
+    // Each edit then has the buffer of the one after it made ready on another thread. Without
+    // it, edits work the same, only slower for a large file.
+    void prepareForEdits();
 
 private:
     explicit ArchivedArrayEditor(binary_plist::Appender file) : file_(std::move(file)) {}
+    void objectsRoom(std::size_t more);
+    PlistData takeSpare();
+    void prepareSpare(std::size_t capacity, bool now);
 
     binary_plist::Appender file_;
     std::vector<std::uint64_t> objects_;  // the file object of each archived object that stays, by UID
     std::uint64_t kept_ = 0;              // file objects before those written anew at every edit
     std::vector<std::uint64_t> elements_;
+    PlistData spare_;                      // storage for the next archive, its pages present
+    std::future<PlistData> nextSpare_;     // the same, being made on another thread
 };
 
 }  // namespace nw::platform

@@ -393,6 +393,22 @@ void appendBigEndian(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned n
     for (unsigned i = n; i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Writes v as n big-endian bytes at `at`, which has room for them.
+void putBigEndian(std::uint8_t* at, std::uint64_t v, unsigned n) {
+    for (unsigned i = n; i-- > 0;) *at++ = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Makes the vector's storage up to `capacity` elements present in memory (a new page costs the
+// thread that first writes it), keeping its contents.
+template <class T>
+void touchCapacity(std::vector<T>& v, std::size_t capacity) {
+    if (capacity <= v.size()) return;
+    v.reserve(capacity);
+    const std::size_t size = v.size();
+    v.resize(capacity);
+    v.resize(size);
+}
+
 class BinaryWriter {
 public:
     std::vector<std::uint8_t> run(const PropertyList& root) {
@@ -692,9 +708,18 @@ std::optional<std::uint64_t> Appender::addContainer(std::uint8_t type, std::span
         bytes_.push_back(static_cast<std::uint8_t>(kInt << 4 | std::countr_zero(n)));
         appendBigEndian(bytes_, count, n);
     }
-    bytes_.reserve(bytes_.size() + refs.size() * refSize_);
-    for (std::uint64_t r : refs) appendBigEndian(bytes_, r, refSize_);
+    std::size_t at = bytes_.size();
+    bytes_.resize(at + refs.size() * refSize_);
+    for (std::uint64_t r : refs) {
+        putBigEndian(bytes_.data() + at, r, refSize_);
+        at += refSize_;
+    }
     return index;
+}
+
+void Appender::reserveRoom(std::size_t bytes, std::size_t objects) {
+    touchCapacity(bytes_, bytes_.size() + bytes);
+    touchCapacity(offsets_, offsets_.size() + objects);
 }
 
 std::optional<std::uint64_t> Appender::addArrayOfObjects(std::span<const std::uint64_t> refs) {
@@ -716,11 +741,22 @@ std::optional<std::uint64_t> Appender::addDictionaryOfObjects(
 
 std::vector<std::uint8_t> Appender::bytes(std::uint64_t top) const {
     std::vector<std::uint8_t> out;
+    bytesInto(top, out);
+    return out;
+}
+
+void Appender::bytesInto(std::uint64_t top, std::vector<std::uint8_t>& out) const {
     const std::uint64_t table = bytes_.size();
     const unsigned offsetSize = bytesFor(table);
+    out.clear();
     out.reserve(table + offsets_.size() * offsetSize + kTrailerSize);
     out.assign(bytes_.begin(), bytes_.end());
-    for (std::uint64_t off : offsets_) appendBigEndian(out, off, offsetSize);
+    out.resize(table + offsets_.size() * offsetSize);
+    std::uint8_t* at = out.data() + table;
+    for (std::uint64_t off : offsets_) {
+        putBigEndian(at, off, offsetSize);
+        at += offsetSize;
+    }
     const std::uint8_t pad[6] = {};
     out.insert(out.end(), pad, pad + 6);
     out.push_back(static_cast<std::uint8_t>(offsetSize));
@@ -728,7 +764,6 @@ std::vector<std::uint8_t> Appender::bytes(std::uint64_t top) const {
     appendBigEndian(out, offsets_.size(), 8);
     appendBigEndian(out, top, 8);
     appendBigEndian(out, table, 8);
-    return out;
 }
 
 std::optional<std::uint64_t> Appender::markedCount(std::uint64_t& at) const {

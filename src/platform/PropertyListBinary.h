@@ -53,6 +53,12 @@ public:
     std::optional<std::uint64_t> addDictionaryOfObjects(const std::vector<std::pair<std::string, std::uint64_t>>& entries);
     // The whole file with `top` as its top object.
     std::vector<std::uint8_t> bytes(std::uint64_t top) const;
+    // The same into `out` (its contents replaced): storage it has already is used.
+    void bytesInto(std::uint64_t top, std::vector<std::uint8_t>& out) const;
+    // Makes room for this many more bytes of objects and objects, present in memory, so that
+    // adding them later touches no new page (the first write to a new page is what makes a large
+    // buffer slow to fill).
+    void reserveRoom(std::size_t bytes, std::size_t objects);
 
     // Reading the objects: an array's elements or a dictionary's keys then values, an ASCII
     // string, a UID, the value of a dictionary under a key (as object indices).

@@ -775,7 +775,23 @@ bool PresetManager::isPresetModified(const platform::Uuid& id, const SettingsSto
 
 // ---- the legacy list -------------------------------------------------------------------------------------
 
+struct PresetManager::LegacyArchiveEdits {
+    platform::ArchivedArrayEditor editor;
+    std::size_t wholeSize = 0;  // bytes of the archive as last written whole
+};
+
 namespace {
+
+// The editor of a stored archive, its memory made ready: opened where the list is read or after
+// it was stored whole, on another thread than the one that edits, so that the first change costs
+// no more than the next. Null when the archive cannot be edited in place.
+std::shared_ptr<PresetManager::LegacyArchiveEdits> openLegacyEdits(platform::PlistData data) {
+    const std::size_t size = data.size();
+    auto editor = platform::ArchivedArrayEditor::open(std::move(data));
+    if (!editor) return nullptr;
+    editor->prepareForEdits();
+    return std::make_shared<PresetManager::LegacyArchiveEdits>(PresetManager::LegacyArchiveEdits{std::move(*editor), size});
+}
 
 // A reading of the older list on another thread: its result once there, and who waits for it.
 struct LegacyReading {
@@ -856,9 +872,10 @@ PresetManager::LegacyCache PresetManager::decodeLegacyList(std::uint64_t changeC
     if (data->size() > kMaxPresetListBytes)
         cache.error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
                       std::to_string(kMaxPresetListBytes) + " its reader takes";
-    else if (auto list = unarchivePresetList(*data, &cache.error))
+    else if (auto list = unarchivePresetList(*data, &cache.error)) {
         cache.presets = std::move(*list);
-    else if (cache.error.empty())
+        if (!cache.presets.empty()) cache.edits = openLegacyEdits(*data);
+    } else if (cache.error.empty())
         cache.error = "the archive could not be read";
     return cache;
 }
@@ -928,11 +945,6 @@ void PresetManager::startReadingLegacyList(std::uint64_t changeCount, std::optio
     });
 }
 
-struct PresetManager::LegacyArchiveEdits {
-    platform::ArchivedArrayEditor editor;
-    std::size_t wholeSize = 0;  // bytes of the archive as last written whole
-};
-
 namespace {
 
 // An edited archive is written whole again once it has grown by half over its whole size (what
@@ -947,13 +959,6 @@ std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const Pres
                                                                       std::shared_ptr<LegacyArchiveEdits>& edits) {
     const PresetDataList& stored = legacyPresetList();
     if (!legacyCache_->error.empty() || stored.empty()) return std::nullopt;
-    // The list as stored: its bytes stay as they are.
-    if (presets == stored) {
-        if (const auto data = defaults_->dataForKey(legacyPresetsKey)) {
-            edits = legacyCache_->edits;
-            return data;
-        }
-    }
     edits = legacyCache_->edits;
     if (!edits) {
         const auto data = defaults_->dataForKey(legacyPresetsKey);
@@ -998,6 +1003,11 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
     if (presets.size() > kMaxPresetRecords) {
         reason = "the list would hold " + std::to_string(presets.size()) + " presets, more than " +
                  std::to_string(kMaxPresetRecords);
+    } else if (const PresetDataList& stored = legacyPresetList();
+               legacyCache_->error.empty() && !stored.empty() && presets == stored &&
+               defaults_->sharedObjectForKey(legacyPresetsKey)) {
+        // The list as stored (a row dropped where it was): its bytes stay as they are.
+        return true;
     } else {
         // A change of a long list archives only the presets it adds; the list is archived whole
         // when the stored archive cannot be edited or has grown too much.
@@ -1023,10 +1033,29 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
     // What was stored is this list: the next read needs no decoding. (A held or unchanged write
     // leaves the count, and the cache stays what it was.)
     if (const std::uint64_t after = defaults_->changeCountForKey(legacyPresetsKey); after != before) {
+        const bool whole = !edits;
         legacyCache_ = std::make_shared<const LegacyCache>(LegacyCache{after, presets, {}, std::move(edits)});
         publishLegacyCache(defaults_, legacyCache_);
+        if (whole && !presets.empty()) openEditsAhead(after);
     }
     return true;
+}
+
+void PresetManager::openEditsAhead(std::uint64_t changeCount) const {
+    // Only the stored value goes to the other thread (shared, not copied here); the defaults are
+    // named by address, never reached there.
+    auto stored = defaults_->sharedObjectForKey(legacyPresetsKey);
+    if (!stored || !stored->isData()) return;
+    const platform::UserDefaults* defaults = defaults_;
+    platform::DispatchQueue::global().async([defaults, changeCount, stored = std::move(stored)] {
+        auto edits = openLegacyEdits(stored->asData());
+        if (!edits) return;
+        platform::MainQueue::async([defaults, changeCount, edits = std::move(edits)] {
+            // Still the stored value it was opened from, and no editor made meanwhile.
+            const auto latest = latestLegacyCache(defaults);
+            if (latest && latest->changeCount == changeCount && !latest->edits) latest->edits = edits;
+        });
+    });
 }
 
 bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::string* why,

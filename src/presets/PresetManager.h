@@ -277,6 +277,9 @@ private:
     std::optional<platform::PlistData> editedLegacyArchive(const PresetDataList& presets,
                                                            std::shared_ptr<LegacyArchiveEdits>& edits);
     static LegacyCache decodeLegacyList(std::uint64_t changeCount, const std::optional<platform::PlistData>& data);
+    // After the list was archived whole: its editor is opened on another thread and joins the
+    // cache of that stored value, so that the next change edits it in place.
+    void openEditsAhead(std::uint64_t changeCount) const;
     // Reads the stored value of this change count on another thread and publishes it.
     void startReadingLegacyList(std::uint64_t changeCount, std::optional<platform::PlistData> data) const;
     mutable std::shared_ptr<const LegacyCache> legacyCache_;

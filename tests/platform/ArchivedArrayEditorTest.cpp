@@ -20,13 +20,18 @@ ArchiveValue read(const PlistData& bytes) {
 }
 
 // Kept elements by their UIDs, new ones archived: each edit reads back as the list it names, also
-// after several edits, and a value no archive takes leaves the editor as it was.
-TEST(ArchivedArrayEditor, EditsReadBackAsTheListTheyName) {
+// after several edits, and a value no archive takes leaves the editor as it was. The same with its
+// memory made ready ahead (each archive written into a buffer made on another thread).
+class ArchivedArrayEditorEdits : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(MadeReady, ArchivedArrayEditorEdits, ::testing::Bool());
+
+TEST_P(ArchivedArrayEditorEdits, EditsReadBackAsTheListTheyName) {
     const ArchiveValue nested = list({ArchiveValue(std::int64_t{1}), ArchiveValue(std::string("x"))});
     const auto whole = KeyedArchiver::archivedData(list({ArchiveValue(std::string("a")), ArchiveValue(std::string("b")), nested}));
     ASSERT_TRUE(whole) << whole.error;
     auto editor = ArchivedArrayEditor::open(*whole.data);
     ASSERT_TRUE(editor);
+    if (GetParam()) editor->prepareForEdits();
     ASSERT_EQ(editor->elements().size(), 3u);
     const auto a = editor->elements()[0], b = editor->elements()[1], n = editor->elements()[2];
 
