@@ -3,6 +3,7 @@
 #include "legacy/LegacyColors.h"
 #include "legacy/TrackingAreas.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/TableView.h"
 
 namespace nw {
@@ -72,7 +73,9 @@ void PresetCellView::showTitle() {
     }
     // The field's own text margins take a few points of its width.
     const double room = std::max(0.0, titleLabel->frame().size.width - 6);
-    const std::string shown = platform::truncateTail(title_, titleLabel->font(), room);
+    // Set apart from the direction of the row: an override in a name never turns the ellipsis.
+    const std::string shown =
+        platform::isolatedName(QString::fromStdString(platform::truncateTail(title_, titleLabel->font(), room))).toStdString();
     if (titleLabel->stringValue() != shown) titleLabel->setStringValue(shown);
 }
 

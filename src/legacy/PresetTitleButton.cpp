@@ -1,5 +1,7 @@
 #include "legacy/PresetTitleButton.h"
 
+#include "platform/ui/PlainText.h"
+
 namespace nw {
 
 using platform::Rect;
@@ -31,7 +33,7 @@ void PresetTitleButton::draw(const Rect& /*dirtyRect*/) {
     const double line = attributes.font.lineHeight();
     g->saveGraphicsState();
     g->clipToRect(b);
-    g->drawText(title_, Rect{b.minX(), b.midY() - line / 2, b.size.width, line}, attributes);
+    g->drawText(platform::isolatedName(QString::fromStdString(title_)).toStdString(), Rect{b.minX(), b.midY() - line / 2, b.size.width, line}, attributes);
     g->restoreGraphicsState();
 }
 

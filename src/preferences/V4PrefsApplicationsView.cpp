@@ -100,7 +100,7 @@ void V4PrefsApplicationsView::rebuildRows(const std::vector<std::string>& ids) {
         auto remove = Button::makeImage(*Image::systemSymbol("minus.circle", 13),
                                         [this, id](Button&) { removeApplication(id); }, Rect{0, 0, 20, 20});
         remove->setContentTintColor(Color::secondaryLabelColor());
-        auto names = prefs::vstack(1, {prefs::text(displayName(id), prefs::calloutFont(), Color::labelColor()),
+        auto names = prefs::vstack(1, {prefs::text(isolatedName(QString::fromStdString(displayName(id))).toStdString(), prefs::calloutFont(), Color::labelColor()),
                                        prefs::text(id, prefs::captionFont(), Color::secondaryLabelColor())});
         auto row = prefs::line({std::make_shared<ApplicationIconView>(iconName(id)), names,
                                 std::make_shared<Spacer>(), remove},

@@ -145,7 +145,11 @@ void V4PrefsWindowController::followScreens() {
 }
 
 platform::EdgeInsets V4PrefsWindowController::decorationToFit(platform::Window& w) {
-    const platform::EdgeInsets now = w.decorationInsets();
+    // In whole points: the window lies at whole points, and at twice the scale a border of one
+    // pixel (half a point) taken as less than it is put the frame's bottom a pixel below the screen.
+    const platform::EdgeInsets exact = w.decorationInsets();
+    const auto whole = [](double v) { return std::ceil(v - 1e-6); };
+    const platform::EdgeInsets now{whole(exact.top), whole(exact.left), whole(exact.bottom), whole(exact.right)};
     const bool none = now.top == 0 && now.bottom == 0 && now.left == 0 && now.right == 0;
     if (w.isVisible() && !none) shownDecoration_ = now;
     return none ? shownDecoration_ : now;

@@ -11,10 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "e2e/support/ScreenReading.h"
+#include "platform/Json.h"
+#include "platform/Uuid.h"
+#include "presets/Document.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
 
 namespace nw::e2e {
 namespace {
@@ -462,21 +470,68 @@ std::optional<std::pair<QString, QRect>> drawnTextStartingWith(const std::string
     return std::nullopt;
 }
 
-// A listed application with a long name in front: the panel's header says where the pen is
-// suspended with as much of the name as its line holds, cut in the middle so that the name's start
-// and end both show; in either appearance.
-class SuspendedLine : public DesktopTest, public ::testing::WithParamInterface<int> {};
+// Where the ink of a line's last glyph lies within the line's own ink, from 0 (the line's highest
+// inked row) to 1 (its lowest): its top and bottom in the rightmost inked column of `area` (pixels
+// that differ from the area's commonest colour by more than 25 in a channel: a suspended panel is
+// faded). A quotation mark's ink lies high, an ellipsis's low, a letter's spans the letters.
+std::optional<std::pair<double, double>> lastGlyphsInk(const QImage& shot, const QRect& area) {
+    const QRect r = area & shot.rect();
+    if (r.isEmpty()) return std::nullopt;
+    const QColor background(image::mostFrequentColour(shot, r, 0));
+    const auto inked = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                         std::abs(c.blue() - background.blue())}) > 25;
+    };
+    const auto column = [&](int x) -> std::optional<std::pair<int, int>> {
+        int top = -1, bottom = -1;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (inked(x, y)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        if (top < 0) return std::nullopt;
+        return std::pair(top, bottom);
+    };
+    int lineTop = r.bottom() + 1, lineBottom = r.top() - 1;
+    std::optional<std::pair<int, int>> last;
+    for (int x = r.left(); x <= r.right(); ++x)
+        if (const auto ink = column(x)) {
+            lineTop = std::min(lineTop, ink->first);
+            lineBottom = std::max(lineBottom, ink->second);
+            last = ink;
+        }
+    if (!last || lineBottom <= lineTop) return std::nullopt;
+    const double height = lineBottom - lineTop;
+    return std::pair((last->first - lineTop) / height, (last->second - lineTop) / height);
+}
 
-TEST_P(SuspendedLine, NamesALongApplicationWithAsMuchAsTheHeaderHolds) {
+// An application listed, and its name in front: the panel's header says where the pen is
+// suspended with the application's whole name where it fits, and with its start and end, cut in
+// the middle, where it does not; a name holding a right-to-left override turns its own letters
+// only, never the closing quotation mark after it; in either appearance.
+struct SuspendedCase {
+    const char* label;
+    int skin;          // 2 light, 1 dark
+    const char* name;  // of the application
+    bool whole;        // fits the line
+};
+
+void PrintTo(const SuspendedCase& c, std::ostream* os) { *os << c.label; }
+
+class SuspendedLine : public DesktopTest, public ::testing::WithParamInterface<SuspendedCase> {};
+
+TEST_P(SuspendedLine, NamesTheApplicationWithAsMuchAsTheHeaderHolds) {
+    const SuspendedCase c = GetParam();
     startDesktop();
-    const std::string name = "Sketchbook Professional Illustration Studio";
+    const std::string name = c.name;
     const auto entries = session().folder() / "data" / "applications";
     std::filesystem::create_directories(entries);
     std::ofstream(entries / "org.example.Sketchbook.desktop")
         << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=true\nStartupWMClass=nwtest_window\n";
-    auto& nw = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
+    auto& nw = startNibwise(withInkMarks(withDefaults([&](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
-        d.setInteger("skinMode", GetParam());
+        d.setInteger("skinMode", c.skin);
         d.setInteger("appChooserMode", 0);
         d.setStringArray("appChooserBundleIDs", {"org.example.Sketchbook"});
         d.setDouble("v4PanelPositionX", 20);
@@ -488,38 +543,110 @@ TEST_P(SuspendedLine, NamesALongApplicationWithAsMuchAsTheHeaderHolds) {
     x().click(x().geometry(other.window()).center());
     ASSERT_TRUE(nw.waitForLog("[AppFilter] Angehalten in org.example.Sketchbook", 10s)) << nw.log();
     ASSERT_TRUE(waitUntilIdle());
-    const QRect header(x().geometry(panel->id).topLeft(), QSize(x().geometry(panel->id).width(), 44));
+    std::optional<std::pair<QString, QRect>> line;
+    ASSERT_TRUE(x().waitUntil([&] { return (line = drawnTextStartingWith(inkMarksFile(*panel), "Suspended in '")).has_value(); }, 10s))
+        << "no suspended line drawn";
+    const QRect header(x().geometry(panel->id).topLeft(), QSize(x().geometry(panel->id).width(), 60));
     const QImage shot = waitForStillScreen(header);
     keep(shot.copy(header), "header");
 
-    const auto line = drawnTextStartingWith(inkMarksFile(*panel), "Suspended in '");
-    ASSERT_TRUE(line) << "no suspended line drawn";
+    line = drawnTextStartingWith(inkMarksFile(*panel), "Suspended in '");
+    ASSERT_TRUE(line);
     const QString& shown = line->first;
     SCOPED_TRACE(shown.toStdString());
     const QString ellipsis = QString::fromUtf8("\u2026");
-    EXPECT_TRUE(shown.startsWith("Suspended in 'S")) << "the name's start is not shown";
-    EXPECT_TRUE(shown.endsWith("o'")) << "the name's end is not shown";
-    EXPECT_TRUE(shown.contains(ellipsis)) << "a name too long for the line is not cut";
+    const QString isolated = QChar(0x2068) + QString::fromStdString(name) + QChar(0x2069);
+    if (c.whole) {
+        EXPECT_EQ(shown, "Suspended in '" + isolated + "'") << "the name is not shown whole";
+    } else {
+        EXPECT_TRUE(shown.startsWith(QString("Suspended in '") + QChar(0x2068) + "S")) << "the name's start is not shown";
+        EXPECT_TRUE(shown.endsWith(QString("o") + QChar(0x2069) + "'")) << "the name's end is not shown";
+        EXPECT_TRUE(shown.contains(ellipsis)) << "a name too long for the line is not cut";
+    }
     const QRect panelArea(QPoint(0, 0), x().geometry(panel->id).size());
     EXPECT_TRUE(panelArea.contains(line->second)) << "the line runs out of the panel";
+    // On the screen the line ends in its closing quotation mark: ink high in the line only.
+    const QRect onScreen = line->second.translated(x().geometry(panel->id).topLeft());
+    const auto last = lastGlyphsInk(shot, onScreen);
+    ASSERT_TRUE(last) << "no ink of the line on the screen";
+    EXPECT_LT(last->second, 0.5) << "the line does not end in its quotation mark (ink from " << last->first << " to "
+                                 << last->second << " of the line's)";
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, SuspendedLine, ::testing::Values(2, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(
+    Appearances, SuspendedLine,
+    ::testing::Values(SuspendedCase{"LightLong", 2, "Sketchbook Professional Illustration Studio", false},
+                      SuspendedCase{"DarkLong", 1, "Sketchbook Professional Illustration Studio", false},
+                      SuspendedCase{"LightXTerm", 2, "XTerm", true}, SuspendedCase{"DarkXLogo", 1, "XLogo", true},
+                      SuspendedCase{"DarkSketchbookPro", 1, "Sketchbook Pro 9", true},
+                      SuspendedCase{"LightOverride", 2, "Paint \u202Eabc", true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
-class PreferencesOnSmallScreens : public DesktopTest, public ::testing::WithParamInterface<QSize> {};
+// A preset named with a right-to-left override, too long for its row: the row shows the name cut
+// at its end with the ellipsis after it, at the row's right, as the other rows show theirs; the
+// override turns the name's own letters only (it turned the ellipsis, which came first, and the
+// row ended in a letter); in either appearance.
+class NamesAsWritten : public DesktopTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenForEveryTab) {
-    startDesktop({.compositor = false, .screen = GetParam()});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+TEST_P(NamesAsWritten, APresetNameHoldingAnOverrideLeavesTheEllipsisAfterIt) {
+    startDesktop();
+    const std::string name = "Inking \u202Ewith a name far longer than the row that holds it";
+    auto& nw = startNibwise(withInkMarks(withDefaults([&](platform::UserDefaults& d) {
+        d.setInteger("skinMode", GetParam());
         d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 200);
-    }));
+        d.setDouble("v4PanelPositionY", 100);
+        d.setStringArray("v4ExpandedSections", {"presets"});
+        SettingsStore settings(&d);
+        const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+        std::vector<PresetListEntry> entries{PresetListEntry::preset({platform::Uuid::random(), name, snapshot}),
+                                             PresetListEntry::preset({platform::Uuid::random(), "Sketch", snapshot})};
+        const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+        d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+    })));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+    std::optional<std::pair<QString, QRect>> row;
+    ASSERT_TRUE(x().waitUntil([&] { return (row = drawnTextStartingWith(inkMarksFile(*panel), "Inking")).has_value(); }, 10s))
+        << "no row of the preset drawn";
+    const QRect window = x().geometry(panel->id);
+    const QImage shot = waitForStillScreen(window);
+    keep(shot.copy(window), "presets");
+    row = drawnTextStartingWith(inkMarksFile(*panel), "Inking");
+    ASSERT_TRUE(row);
+    const QRect onScreen = row->second.translated(window.topLeft());
+    const auto last = lastGlyphsInk(shot, onScreen);
+    ASSERT_TRUE(last) << "no ink of the name on the screen";
+    // An ellipsis's dots lie on the line's base, below the letters' middle.
+    EXPECT_GT(last->first, 0.6) << "the row does not end in the ellipsis (ink from " << last->first << " to "
+                                << last->second << " of the line's)";
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, NamesAsWritten, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
+
+// A screen, and the program's scale on it (pixels a point).
+struct SmallScreen {
+    QSize screen;
+    int scale = 1;
+};
+
+class PreferencesOnSmallScreens : public DesktopTest, public ::testing::WithParamInterface<SmallScreen> {};
+
+TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenForEveryTab) {
+    const int s = GetParam().scale;
+    startDesktop({.compositor = false, .screen = GetParam().screen});
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 200);
+    });
+    if (s != 1) options.environment["QT_SCALE_FACTOR"] = std::to_string(s);
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForScreen([&](const QImage& shot) { return drawsItself(shot, panel->geometry); });
+    x().click(panel->geometry.topLeft() + QPoint(175, 22) * s);  // the header's gear
     const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
     ASSERT_TRUE(prefs) << "the gear did not open the preferences";
 
@@ -555,7 +682,7 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
                                           << frame.width() << "x" << frame.height();
     for (const auto& tab : tabs) {
         SCOPED_TRACE(tab.name);
-        x().click(x().geometry(prefs->id).topLeft() + QPoint(tab.x, 24));
+        x().click(x().geometry(prefs->id).topLeft() + QPoint(tab.x, 24) * s);
         frame = settled();
         ASSERT_TRUE(frame.isValid()) << "the window manager tells no frame";
         EXPECT_TRUE(workArea.contains(frame))
@@ -582,7 +709,7 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
             x().pressKeys("ctrl+w");
         }
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close it";
-        x().click(panel->geometry.topLeft() + QPoint(175, 22));
+        x().click(panel->geometry.topLeft() + QPoint(175, 22) * s);
         ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(prefs->id); }, 5s)) << "the gear did not open it again";
         frame = settled();
         EXPECT_TRUE(workArea.contains(frame)) << "the frame spans " << frame.x() << "," << frame.y() << " "
@@ -590,9 +717,14 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PreferencesOnSmallScreens, ::testing::Values(QSize(1366, 768), QSize(1280, 800)),
-                         [](const ::testing::TestParamInfo<QSize>& info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+// The last at twice the scale: a border of one pixel is half a point there.
+INSTANTIATE_TEST_SUITE_P(Screens, PreferencesOnSmallScreens,
+                         ::testing::Values(SmallScreen{{1366, 768}}, SmallScreen{{1280, 800}},
+                                           SmallScreen{{2732, 1536}, 2}),
+                         [](const ::testing::TestParamInfo<SmallScreen>& info) {
+                             return std::to_string(info.param.screen.width()) + "x" +
+                                    std::to_string(info.param.screen.height()) +
+                                    (info.param.scale != 1 ? "x" + std::to_string(info.param.scale) : "");
                          });
 
 }  // namespace

@@ -487,28 +487,35 @@ TEST_F(MainPanelTest, PowerSwitchReachesTheHostAndIsSaved) {
     settle();
     EXPECT_EQ(panel().opacity(), 0.6);
     EXPECT_EQ(panel().header()->statusText(), "Suspended in 'Paint'");
-    EXPECT_EQ(panel().header()->shownStatusText(), "Suspended in 'Paint'");
-    // A name too long for the header is cut in its middle with an ellipsis; the line stays between
-    // the switch and the buttons, its start, the name's end and its closing quote shown, and it
-    // takes the room there is: what is left over is less than a few letters.
+    // The name whole, set apart from the line's direction of writing.
+    EXPECT_EQ(panel().header()->shownStatusText(), QString("Suspended in '") + QChar(0x2068) + "Paint" + QChar(0x2069) + "'");
+    // A name too long for the header is cut in its middle with an ellipsis; the line lies under the
+    // switch and the buttons, within the header's insets, its start, the name's end and its
+    // closing quote shown, and it takes the room there is: what is left over is less than a few
+    // letters.
     settings->setV4SuspendedAppName("A Very Long Application Name For Painting");
     settle();
     panel().header()->layout()->activate();
     const QString shown = panel().header()->shownStatusText();
-    EXPECT_TRUE(shown.startsWith("Suspended in 'A")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QString("Suspended in '") + QChar(0x2068) + "A")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("\u2026"))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("g'")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString("g") + QChar(0x2069) + "'")) << shown.toStdString();
     EXPECT_EQ(panel().header()->statusText(), "Suspended in 'A Very Long Application Name For Painting'");
     QLabel* line = nullptr;
     for (auto* label : panel().header()->findChildren<QLabel*>())
         if (label->text() == shown) line = label;
     ASSERT_NE(line, nullptr);
     const QRect place(line->mapTo(panel().header(), QPoint(0, 0)), line->size());
-    EXPECT_GE(place.left(), panel().header()->powerToggle()->geometry().right());
-    EXPECT_LE(place.right(), panel().header()->settingsButton()->mapTo(panel().header(), QPoint(0, 0)).x());
+    const QWidget* settingsButton = panel().header()->settingsButton();
+    EXPECT_GE(place.top(), panel().header()->powerToggle()->geometry().bottom());
+    EXPECT_GE(place.top(), settingsButton->mapTo(panel().header(), QPoint(0, settingsButton->height())).y() - 1);
+    EXPECT_GE(place.left(), 10);
+    EXPECT_LE(place.right(), panel().header()->width() - 10);
     EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(shown), line->width());
-    const int room = panel().header()->settingsButton()->mapTo(panel().header(), QPoint(0, 0)).x() -
-                     panel().header()->powerToggle()->geometry().right();
+    // Centred under the title, which lies in the middle between the switch and the buttons.
+    const int left = panel().header()->powerToggle()->geometry().right() + 1 - 10;
+    const int right = panel().header()->width() - 10 - settingsButton->mapTo(panel().header(), QPoint(0, 0)).x() + 7;
+    const int room = panel().header()->width() - 20 - std::abs(right - left);
     EXPECT_GT(QFontMetrics(line->font()).horizontalAdvance(shown), room - 4 * QFontMetrics(line->font()).averageCharWidth())
         << "the line leaves room unused: " << shown.toStdString();
 

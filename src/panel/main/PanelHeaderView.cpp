@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
@@ -41,7 +42,11 @@ SymbolButton::Look small(const std::string& symbol) {
 }  // namespace
 
 PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(0);
     toggle_ = new PanelToggle(in.isEnabled, this);
@@ -76,7 +81,16 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
         suspendedAppName_ = in.suspendedAppName;
         status_->setToolTip(QString::fromStdString(status.text));
     }
-    titleBlock->addWidget(status_, 0, Qt::AlignHCenter);
+    // The suspended line names the program in front: it takes a line of its own under the row,
+    // as wide as the header allows around the title's middle, so that a name shows whole.
+    QHBoxLayout* statusRow = nullptr;
+    if (showsSuspendedLine_) {
+        statusRow = new QHBoxLayout;
+        column->addLayout(statusRow);
+        statusRow->addWidget(status_, 0, Qt::AlignHCenter);
+    } else {
+        titleBlock->addWidget(status_, 0, Qt::AlignHCenter);
+    }
     row->addLayout(titleBlock);
     row->addStretch(1);
 
@@ -109,7 +123,14 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
         if (item->layout() == titleBlock) continue;
         sidesWidth_ += item->spacerItem() && item->expandingDirections() ? 0 : item->sizeHint().width();
     }
+    leftWidth_ = toggle_->sizeHint().width();
     sidesWidth_ += row->contentsMargins().left() + row->contentsMargins().right();
+    if (statusRow) {
+        // Centred under the title, which sits in the middle between the switch and the buttons.
+        const int rightWidth = sidesWidth_ - row->contentsMargins().left() - row->contentsMargins().right() - leftWidth_;
+        statusRow->setContentsMargins(10 + std::max(0, leftWidth_ - rightWidth), 0,
+                                      10 + std::max(0, rightWidth - leftWidth_), 0);
+    }
     fitSuspendedLine();
     fitHintLines();
 }
@@ -162,16 +183,18 @@ void PanelHeaderView::fitHintLines() {
 
 void PanelHeaderView::fitSuspendedLine() {
     if (!showsSuspendedLine_) return;
-    // Between the switch and the buttons, 4 px clear of each; the panel's column is 240 px wide.
-    const int room = std::max(0, (width() > 0 ? width() : kColumnWidth) - sidesWidth_ - 8);
+    // Under the row, centred under the title; the panel's column is 240 px wide.
+    const int rightWidth = sidesWidth_ - 20 - leftWidth_;
+    const int room = std::max(0, (width() > 0 ? width() : kColumnWidth) - 20 - std::abs(rightWidth - leftWidth_));
     const QFontMetrics metrics(status_->font());
     const QString before = QStringLiteral("Suspended in '"), after = QStringLiteral("'");
     const int nameRoom = room - metrics.horizontalAdvance(before + after);
-    // Cut in the middle: the start and the end of a name tell more programs apart than its start
-    // alone ("Sketchbook Pro" and "Sketchbook Studio"); the tool-tip holds the whole line.
+    // Whole where it fits, else cut in the middle: the start and the end of a name tell more
+    // programs apart than its start alone ("Sketchbook Pro" and "Sketchbook Studio"); the
+    // tool-tip holds the whole line.
     const QString name =
         metrics.elidedText(QString::fromStdString(suspendedAppName_), Qt::ElideMiddle, std::max(0, nameRoom));
-    status_->setText(before + name + after);
+    status_->setText(before + platform::isolatedName(name) + after);
     status_->setMaximumWidth(room);
 }
 

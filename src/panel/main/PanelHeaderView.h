@@ -64,6 +64,7 @@ private:
     QString hint_;  // set while the status line is the virtual pen's hint, whole
     bool showsHint_ = false;
     int sidesWidth_ = 0;  // px taken by the switch, the buttons and the spaces between them
+    int leftWidth_ = 0;   // px of them left of the title
 };
 
 }  // namespace nw

@@ -16,6 +16,7 @@
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
+#include "platform/ui/PlainText.h"
 
 namespace nw {
 
@@ -46,8 +47,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shownText(),
-                              foregroundRole());
+        // Set apart from the direction of the row: an override in a name never turns the ellipsis.
+        style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                              platform::isolatedName(shownText()), foregroundRole());
     }
 };
 

@@ -33,4 +33,24 @@ QString plainToolTip(const QString& text) {
 
 void showPlainText(QLabel& label) { label.setTextFormat(Qt::PlainText); }
 
+QString isolatedName(const QString& name) {
+    // First strong isolate ... pop directional isolate. A closing mark of the name's own that
+    // closes nothing in it would close this isolate early: it goes.
+    QString inner;
+    inner.reserve(name.size());
+    int open = 0;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) ++open;
+        if (c.unicode() == 0x2069) {
+            if (open == 0) continue;
+            --open;
+        }
+        inner += c;
+    }
+    const QChar ellipsis(0x2026);
+    const bool cut = inner.size() > 1 && inner.endsWith(ellipsis);
+    if (cut) inner.chop(1);
+    return QChar(0x2068) + inner + QChar(0x2069) + (cut ? QString(ellipsis) : QString());
+}
+
 }  // namespace nw::platform

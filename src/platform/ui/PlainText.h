@@ -20,4 +20,9 @@ QString plainToolTip(const QString& text);
 /// Makes `label` show its text literally, now and for every later text.
 void showPlainText(QLabel& label);
 
+/// `name` set apart from the text around it for the direction of writing (between U+2068 and
+/// U+2069): a right-to-left override or embedding in a name acts within the name and never turns
+/// what the line shows after it. A name already cut at its end keeps its ellipsis after it.
+QString isolatedName(const QString& name);
+
 }  // namespace nw::platform
