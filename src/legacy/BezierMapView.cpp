@@ -6,6 +6,7 @@
 #include "legacy/LegacyColors.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
 #include "settings/GeometryHelpers.h"
 
 namespace nw {
@@ -188,8 +189,17 @@ void BezierMapView::drawHandleLines() {
 void BezierMapView::drawCurve() {
     auto* g = GraphicsContext::current();
     if (!g) return;
-    g->setFillColor(valueBlue());
-    for (const Point dot : curveDots()) g->fillEllipse(Rect{dot.x - 2, dot.y - 2, 4, 4});
+    const auto dots = curveDots();
+    drawOnValueCasing([&](const platform::Color& c, bool casing) {
+        g->setFillColor(c);
+        const double r = casing ? 3 : 2;
+        for (const Point dot : dots) g->fillEllipse(Rect{dot.x - r, dot.y - r, 2 * r, 2 * r});
+    });
+    if (!dots.empty()) {
+        const Point dot = dots[dots.size() / 2];
+        platform::InkMarks::note(g->painter(), QRectF(dot.x - 3, dot.y - 3, 6, 6), platform::InkRole::glyph,
+                                 "pressure curve's dot");
+    }
 }
 
 void BezierMapView::drawBreakpoint(const Breakpoint& p) {

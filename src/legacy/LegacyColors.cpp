@@ -13,6 +13,13 @@ const Color& accentBlue() {
 
 Color valueBlue() { return Color::sRGB(0.25390625, 0.60546875, 0.9765625, 1.0); }
 
+Color valueCasing() { return Color::dynamic(Color::sRGB(0.16, 0.20, 0.30), Color::clear(), "valueCasing"); }
+
+void drawOnValueCasing(const std::function<void(const Color&, bool casing)>& draw) {
+    if (!Color::isDarkAppearance()) draw(valueCasing(), true);
+    draw(valueBlue(), false);
+}
+
 Color buttonPlateBlue() { return Color::dynamic(Color::sRGB(0.0, 0.36, 0.80), Color::sRGB(0.04, 0.40, 0.86), "buttonPlateBlue"); }
 
 Color editingTextBlue() { return Color::dynamic(Color::sRGB(0.0, 0.33, 0.75), Color::sRGB(0.45, 0.72, 1.0), "editingTextBlue"); }

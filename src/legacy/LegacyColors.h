@@ -2,6 +2,7 @@
 // The colours of the older menu-bar interface: the shared accent blue, the value blue of its
 // active parts, and the named colour assets its views ask for by name (registered once with the
 // platform's colour table, each with a light and a dark value).
+#include <functional>
 #include <string>
 
 #include "platform/ui/Color.h"
@@ -12,6 +13,13 @@ namespace nw {
 const platform::Color& accentBlue();
 // RGB 65/256, 155/256, 250/256: the value part of sliders and curves.
 platform::Color valueBlue();
+// What the value blue lies on where it must show: no lighter plate or canvas lets that blue stand
+// out by 3:1 (on white 2.8:1), so in the light appearance the value parts (a slider's value piece,
+// the curves' line, dots and bars) lie on a dark casing a point wider on every side; in the dark
+// appearance the blue reads on its own (clear).
+platform::Color valueCasing();
+// Draws what `draw` draws with the fill and stroke colour set to `casing`, then to the value blue.
+void drawOnValueCasing(const std::function<void(const platform::Color&, bool casing)>& draw);
 // The plate of the new-preset and confirm buttons: darker than the value blue, so that their
 // white titles keep 4.5:1 on it.
 platform::Color buttonPlateBlue();

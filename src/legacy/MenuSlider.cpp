@@ -6,6 +6,7 @@
 #include "legacy/LegacyColors.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/Window.h"
 
 namespace nw {
@@ -29,6 +30,19 @@ void fillBarPiece(const Rect& r, const platform::Color& color) {
 
 platform::Color valueColor(ActivationState state) {
     return state == ActivationState::Enabled ? valueBlue() : legacyColor(legacy_color::sliderBottom);
+}
+
+// The value piece: the value blue on its casing while the slider is enabled, noted for the checks
+// that read the screen.
+void fillValuePiece(const Rect& r, ActivationState state) {
+    auto* g = GraphicsContext::current();
+    if (!g || r.size.width <= 0 || r.size.height <= 0) return;
+    if (state != ActivationState::Enabled) return fillBarPiece(r, valueColor(state));
+    drawOnValueCasing([&](const platform::Color& c, bool casing) {
+        fillBarPiece(casing ? r.insetBy(-1, -1) : r, c);
+    });
+    platform::InkMarks::note(g->painter(), QRectF(r.minX(), r.minY(), r.size.width, r.size.height).adjusted(-2, -2, 2, 2),
+                             platform::InkRole::glyph, "slider's value");
 }
 
 }  // namespace
@@ -97,7 +111,7 @@ void MenuSliderCell::drawBarTop(const Rect& bar) {
 
 void MenuSliderCell::drawBarBottom(const Rect& bar) {
     const double k = barSplit(bar);
-    fillBarPiece(Rect{bar.midX() - 1, k, 2, bar.maxY() - k - 1}, valueColor(activationState));
+    fillValuePiece(Rect{bar.midX() - 1, k, 2, bar.maxY() - k - 1}, activationState);
 }
 
 double HorizontalSliderCell::barSplit(const Rect& bar) const {
@@ -128,7 +142,7 @@ void HorizontalSliderCell::drawBarRight(const Rect& bar) {
 
 void HorizontalSliderCell::drawBarLeft(const Rect& bar) {
     const double e = barSplit(bar);
-    fillBarPiece(Rect{bar.minX(), bar.midY() - 1, e - bar.minX() - 1, 2}, valueColor(activationState));
+    fillValuePiece(Rect{bar.minX(), bar.midY() - 1, e - bar.minX() - 1, 2}, activationState);
 }
 
 // ---- sliders ----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsArchiving.h"
 
@@ -219,9 +220,14 @@ void LinearMapView::drawInsideLine() {
     if (!g) return;
     const double half = kPointSize / 2;
     const Point a = scaledPoint(*(*points)[0]), b = scaledPoint(*(*points)[1]);
-    g->setStrokeColor(valueBlue());
-    g->setLineWidth(2);
-    g->strokeLine({a.x + half, a.y + half}, {b.x + half, b.y + half});
+    drawOnValueCasing([&](const platform::Color& c, bool casing) {
+        g->setStrokeColor(c);
+        g->setLineWidth(casing ? 4 : 2);
+        g->strokeLine({a.x + half, a.y + half}, {b.x + half, b.y + half});
+    });
+    const Point middle{(a.x + b.x) / 2 + half, (a.y + b.y) / 2 + half};
+    platform::InkMarks::note(g->painter(), QRectF(middle.x - 3, middle.y - 3, 6, 6), platform::InkRole::glyph,
+                             "pressure curve's line");
 }
 
 void LinearMapView::drawHandle(const Breakpoint& p) { drawPointMarker(p); }
@@ -276,10 +282,17 @@ void GraphMapView::drawValues() {
     g->saveGraphicsState();
     g->clipToPath(BezierPath::withRoundedRect(r, 2, 2));
     const double step = r.size.width / static_cast<double>(values->size() + 1);
-    g->setFillColor(valueBlue());
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        const Rect bar{r.minX() + static_cast<double>(i + 1) * step - 1, r.minY(), 2, r.size.height * (*values)[i]};
-        if (bar.size.height > 0) g->fillPath(BezierPath::withRoundedRect(bar, 2, 2));
+    drawOnValueCasing([&](const platform::Color& c, bool casing) {
+        g->setFillColor(c);
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            const Rect bar{r.minX() + static_cast<double>(i + 1) * step - 1, r.minY(), 2, r.size.height * (*values)[i]};
+            if (bar.size.height > 0) g->fillPath(BezierPath::withRoundedRect(casing ? bar.insetBy(-1, -1) : bar, 2, 2));
+        }
+    });
+    const std::size_t middle = values->size() / 2;
+    if (middle < values->size() && (*values)[middle] > 0) {
+        const double x = r.minX() + static_cast<double>(middle + 1) * step - 1, top = r.minY() + r.size.height * (*values)[middle];
+        platform::InkMarks::note(g->painter(), QRectF(x - 2, top - 6, 6, 6), platform::InkRole::glyph, "pressure curve's bar");
     }
     g->restoreGraphicsState();
 }

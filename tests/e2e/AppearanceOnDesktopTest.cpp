@@ -11,9 +11,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <fstream>
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,7 +24,9 @@
 #include <QJsonObject>
 
 #include "e2e/support/DesktopTest.h"
+#include "e2e/support/RecordingFiles.h"
 #include "e2e/support/ScreenReading.h"
+#include "settings/SettingsArchiving.h"
 #include "support/ContrastCheck.h"
 
 namespace nw::e2e {
@@ -161,7 +166,16 @@ struct ScreenCase {
     const char* name;
     bool startsDark;
     bool laterSections = false;  // modulation, perspective and grids open, else the earlier ones
+    // Of the earlier sections: the pressure curve's kind (0 linear, 1 Bézier, 2 drawn), whether a
+    // drawn one holds a curve (else its canvas shows its hint), and whether two recordings are
+    // listed, one of a name longer than its row (else the list is empty).
+    int curve = 0;
+    bool drawnCurve = false;
+    bool recordings = false;
 };
+
+// The recording of a name longer than its row, as a file from elsewhere may hold it.
+constexpr const char* kLongRecordingName = "Inking session with a name far longer than the row that ends here";
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -248,11 +262,26 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         } else {
             d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
             d.setInteger("pressureMapToggle", 1);
+            d.setInteger("pressureMapType", c.curve);
+            // A smoothing slot switched on, with its strength bar.
+            const std::string slots = R"({"positionSlots":[{"algorithmID":"oneEuro","sliderValue":0.6,"enabled":true}]})";
+            d.set("v4SmoothingSlots",
+                  platform::PropertyList::data(std::span(reinterpret_cast<const std::uint8_t*>(slots.data()), slots.size())));
+            if (c.drawnCurve) {
+                std::vector<double> values;
+                for (int i = 0; i < 40; ++i) values.push_back(0.2 + 0.6 * i / 39.0);
+                d.set("graphMapValues", archiveSetting(values));
+            }
             d.setInteger("positionAverageToggle", 1);
             d.setInteger("rulersToggle", 1);  // with its magnet row, the magnet off
             d.setDouble("rulersMagnetSlider", 0.0);
         }
     });
+    if (c.recordings) {
+        const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
+        writeRecording(folder / "a.nwrec", RecordMode::stroke, "2026-12-17T00:00:00Z");
+        writeRecording(folder / "b.nwrec", RecordMode::session, "2026-12-17T00:01:00Z", kLongRecordingName);
+    }
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(panel && bar) << nw.log();
@@ -290,9 +319,32 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         EXPECT_GT(picture.readings.size(), 20u);
         EXPECT_NE(test::findReading(picture, "xmark"), nullptr) << "the header's close glyph is read";
         if (!c.laterSections) {
-            // The empty recordings list and the chosen recording mode are read too.
-            EXPECT_NE(test::findReading(picture, "No recordings yet"), nullptr);
+            // The recordings list (empty, or its names with their counts, as texts), the chosen
+            // recording mode, the pressure curve's dots or drawn line (or the hint on its empty
+            // canvas), the switched-on tiles' edges and their strength bars are read too.
             EXPECT_NE(test::findReading(picture, "Session"), nullptr);
+            if (!c.recordings) {
+                EXPECT_NE(test::findReading(picture, "No recordings yet"), nullptr);
+            } else {
+                const test::InkReading* counts = test::findReading(picture, "1 strokes \u00b7 10 pts");
+                ASSERT_NE(counts, nullptr) << "no counts line read";
+                EXPECT_EQ(counts->role, platform::InkRole::text);
+                // The long name cut in its middle: its start and its end show.
+                const test::InkReading* name = test::findReading(picture, "Inking");
+                ASSERT_NE(name, nullptr) << "the long name is not read";
+                const QString shown = QString::fromStdString(name->what);
+                EXPECT_TRUE(shown.contains(QChar(0x2026))) << name->what;
+                EXPECT_TRUE(shown.endsWith(QString::fromUtf8("ends here\u2069"))) << name->what;
+            }
+            const char* curve = c.curve == 0 ? "linear curve's dot" : c.curve == 1 ? "B\u00e9zier curve's dot"
+                                : c.drawnCurve ? "drawn curve's line" : "Draw to create curve";
+            const test::InkReading* shown = test::findReading(picture, curve);
+            ASSERT_NE(shown, nullptr) << curve;
+            EXPECT_NE(shown->role, platform::InkRole::faintText) << curve;
+            if (!powerOff) {
+                EXPECT_NE(test::findReading(picture, "active tile's edge"), nullptr);
+                EXPECT_NE(test::findReading(picture, "strength bar"), nullptr);
+            }
         } else {
             for (const char* what : {"Fill", "Snap", "Draw", "Ruling", "grid line style"})
                 EXPECT_NE(test::findReading(picture, what), nullptr) << what;
@@ -582,6 +634,41 @@ TEST_P(ContrastOfOtherWindowsOnScreen, TheStatusWindowReadsOnTheScreenOnceFadedI
     EXPECT_TRUE(test::isReadable(picture));
 }
 
+// An alert (a document given to the program that is none): its texts, its "OK" and the edge of its
+// button read on the screen in either appearance (the default button's ring stood out by 2.4:1
+// in the light one, its label by 4.49:1 in the dark one).
+TEST_P(ContrastOfOtherWindowsOnScreen, AnAlertsTextsAndButtonReadOnTheScreen) {
+    const ScreenCase c = GetParam();
+    startDesktop();
+    x().paintDesktop(kGreyDesktop);
+    scheme_ = std::make_unique<DesktopScheme>(session(), c.startsDark);
+    ASSERT_TRUE(scheme_->ready()) << "the stand-in portal did not start";
+    const auto file = session().folder() / "Broken presets.nwv4";
+    std::ofstream(file) << "no presets in here";
+    marks_ = (session().folder() / "ink").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) { d.setInteger("skinMode", 0); });
+    options.arguments.push_back(file.string());
+    options.environment["NW_INK_MARKS_DIR"] = marks_;
+    auto& nw = startNibwise(options);
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 &&
+               w.geometry.size() != x().screenSize() && x().isInside(x().inputFocus(), w.id);
+    }, 15s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard\n" << nw.log();
+    const QImage shot = waitForSettledScreen([&](const QImage&) { return hasMarks(*alert); }, "alert");
+    test::WindowPicture picture;
+    picture.image = shot;
+    picture.readings = readOnScreen(shot, marksFile(*alert), x().geometry(alert->id));
+    const test::InkReading* ok = test::findReading(picture, "OK");
+    ASSERT_NE(ok, nullptr) << "the button's label is not read";
+    EXPECT_EQ(ok->role, platform::InkRole::text);
+    EXPECT_NE(test::findReading(picture, "button's edge"), nullptr) << "the button's edge is not read";
+    EXPECT_NE(test::findReading(picture, "was not opened"), nullptr);
+    EXPECT_TRUE(test::isReadable(picture));
+    x().pressKeys("Return");
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+}
+
 // A settings portal still starting at the login answers after the moment the program's start
 // waits for it: the panel comes up light and turns dark once the answer comes.
 using DesktopPortal = DesktopTest;
@@ -614,7 +701,10 @@ TEST_F(DesktopPortal, AnsweringLateStillTurnsTheProgramDark) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,
                          ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true},
                                            ScreenCase{"StartsLightLaterSections", false, true},
-                                           ScreenCase{"StartsDarkLaterSections", true, true}),
+                                           ScreenCase{"StartsDarkLaterSections", true, true},
+                                           ScreenCase{"StartsLightBezierWithRecordings", false, false, 1, false, true},
+                                           ScreenCase{"StartsDarkDrawnWithRecordings", true, false, 2, true, true},
+                                           ScreenCase{"StartsDarkDrawnHint", true, false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOfOtherWindowsOnScreen,

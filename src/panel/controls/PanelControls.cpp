@@ -279,6 +279,8 @@ void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(active ? panelAccentNow() : qt(panelTileFill()));
         p.drawRoundedRect(tile, 6, 6);
+        // Its left edge at half its height, against the card around it.
+        if (active) notePanelShape(p, QRectF(tile.left() - 3, tile.center().y() - 4, 6, 8), "active tile's edge");
         const QColor tint = active ? panelOnAccentNow() : qt(panelTileIcon());
         const std::string name = config_.assetName ? *config_.assetName : *config_.symbolName;
         drawPanelSymbol(p, name, tile, config_.assetName ? 22 : 13, tint);
@@ -286,7 +288,9 @@ void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
         p.setBrush(withAlpha(panelLabelColor(), 0.12));
         p.drawRoundedRect(track, 1, 1);
         p.setBrush(active ? panelAccentNow() : withAlpha(panelLabelColor(), 0.35));
-        p.drawRoundedRect(QRectF(track.left(), track.top(), std::max(20 * config_.sliderValue.get(), 2.0), 2), 1, 1);
+        const QRectF bar(track.left(), track.top(), std::max(20 * config_.sliderValue.get(), 2.0), 2);
+        p.drawRoundedRect(bar, 1, 1);
+        if (active) notePanelShape(p, bar.adjusted(0, -2, 0, 2), "strength bar");
     }
     p.setPen(qt(panelSecondaryText()));
     p.setFont(panelCaptionFont());

@@ -88,7 +88,10 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         // A filled badge: the disc in the tint and the mark in white on it (a mark cut out of the
         // disc would show only the background, which reads poorly against an accent disc).
         drawPanelSymbol(p, "circle.fill", rect, pointSize, tint, weight);
-        drawPanelSymbol(p, "checkmark", rect, pointSize * 0.6, Qt::white, platform::FontWeight::bold);
+        // White on a deep tint, dark on a light one (the accent of the dark appearance).
+        const bool light = 0.2126 * tint.redF() + 0.7152 * tint.greenF() + 0.0722 * tint.blueF() > 0.55;
+        drawPanelSymbol(p, "checkmark", rect, pointSize * 0.6, light ? QColor::fromRgbF(0.1, 0.1, 0.1) : QColor(Qt::white),
+                        platform::FontWeight::bold);
     } else if (drawPanelAsset(p, name, square, tint)) {
         // One of the application's own tile images.
     } else if (auto image = platform::Image::systemSymbol(name, pointSize, weight)) {
@@ -122,6 +125,10 @@ void drawPanelText(QPainter& p, const QRectF& rect, int flags, const QString& te
     p.drawText(rect, flags, text, &drawn);
     platform::InkMarks::note(p, drawn.intersected(rect), faint ? platform::InkRole::faintText : platform::InkRole::text,
                              text.toStdString());
+}
+
+void notePanelShape(QPainter& p, const QRectF& rect, const std::string& what) {
+    platform::InkMarks::note(p, rect, platform::InkRole::glyph, what);
 }
 
 void setWindowDragBlocker(QWidget* w) { w->setProperty("nwWindowDragBlocker", true); }

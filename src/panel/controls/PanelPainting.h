@@ -28,6 +28,11 @@ void drawPanelSymbol(QPainter& painter, const std::string& name, const QRectF& r
 // `faint` for texts that are dim on purpose (hints).
 void drawPanelText(QPainter& painter, const QRectF& rect, int flags, const QString& text, bool faint = false);
 
+// Notes a filled shape (a switched-on tile, a strength bar, a dot of a curve) as a glyph to be
+// read against what lies behind it: the part of `rect` the painter's clip leaves, with the pixel
+// around it that the reading takes in.
+void notePanelShape(QPainter& painter, const QRectF& rect, const std::string& what);
+
 // A press on a marked widget (or inside one) operates the control instead of moving the window.
 void setWindowDragBlocker(QWidget* widget);
 bool blocksWindowDrag(const QWidget* widget);

@@ -20,11 +20,16 @@ Color panelDynamicColor(double darkAlpha, double lightAlpha) {
         static const Color c = value; \
         return c;                    \
     }
-NW_PANEL_TOKEN(panelAccent, Color::controlAccentColor())
+// Dark: a lighter blue than the controls' accent, so that what is switched on (a tile, a strength
+// bar, the dots of a pressure curve) stands out from the section's card by 3:1 and more (the
+// controls' blue read 2:1 there); what is drawn on it is then dark (panelOnAccent).
+NW_PANEL_TOKEN(panelAccent, Color::dynamic(Color::sRGB(0.0, 0.40, 0.85), Color::sRGB(0.45, 0.70, 1.0)))
+NW_PANEL_TOKEN(panelOnAccent, Color::dynamic(Color::white(), Color::gray(0.10)))
 NW_PANEL_TOKEN(panelPrimaryText, panelDynamicColor(0.98, 0.85))
-// Light 0.72, dark 0.82: the small captions (a slot's "Y" of diagonal strokes, 10 pt) keep 4.5:1
-// at one pixel per point, where smoothing leaves few pixels of a stroke at its full colour.
-NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.82, 0.72))
+// Light 0.78, dark 0.82: the small captions (a slot's "Y" of diagonal strokes, 10 pt) keep 4.5:1
+// at one pixel per point, where smoothing leaves few pixels of a stroke at its full colour (0.72
+// read 4.3:1 under a modulation slot).
+NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.82, 0.78))
 // Dark 1.0: a tile's caption ("Fill", "Snap", "Draw", "Ruling", 10 pt) keeps 4.5:1 on the tile's fill
 // at one pixel per point (0.92 read 4.4:1 on the screen).
 NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(1.0, 0.66))
@@ -57,9 +62,7 @@ QColor panelAccentIn(const QWidget& widget) {
         if (platform::widgetSaturation(*w) == 0.0) return panelAccentNow();
     return qt(panelAccent());
 }
-QColor panelOnAccentNow() {
-    return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.10)) : QColor(Qt::white);
-}
+QColor panelOnAccentNow() { return qt(panelOnAccent()); }
 
 Color panelStroke() { return panelDynamicColor(0.18, 0.08); }
 

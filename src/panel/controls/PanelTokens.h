@@ -20,6 +20,8 @@ namespace nw {
 platform::Color panelDynamicColor(double darkAlpha, double lightAlpha);
 
 const platform::Color& panelAccent();
+// What is drawn on the accent: white in the light appearance, dark in the dark one.
+const platform::Color& panelOnAccent();
 const platform::Color& panelPrimaryText();
 const platform::Color& panelSecondaryText();
 const platform::Color& panelTileIcon();
@@ -48,11 +50,10 @@ QFont panelValueFont();
 // The colour's value for the current appearance.
 inline QColor qt(const platform::Color& c) { return c.toQColor(); }
 
-// What is switched on, as drawn now. While the power is off the panel shows no colour at all, and
-// in the dark appearance the accent's grey would be as dark as the tiles beside it: what is
-// switched on is then drawn light grey, with its content (white on the accent otherwise) dark,
-// so that it stands out from what is not by 3:1 and more. The panel views say when the power
-// goes off or on (main thread).
+// What is switched on, as drawn now. While the power is off the panel shows no colour at all: in
+// the dark appearance what is switched on is then drawn light grey, with its content dark as on
+// the accent, so that it stands out from what is not by 3:1 and more. The panel views say when
+// the power goes off or on (main thread).
 void setPanelPoweredOff(bool off);
 bool panelPoweredOff();
 QColor panelAccentNow();

@@ -37,7 +37,7 @@ SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emp
     look.pointSize = 11;
     look.font = panelBodyFont();
     look.padding = {8, 4, 8, 4};
-    look.tint = emphasised ? Color::white() : Color::secondaryLabelColor();
+    look.tint = emphasised ? panelOnAccent() : Color::secondaryLabelColor();
     look.fill = emphasised ? fill : Color::labelColor().withDynamicAlpha(0.06);
     look.cornerRadius = 6;
     return look;
@@ -484,16 +484,16 @@ QWidget* RecordingSectionView::makeRow(const RecordingItem& item) {
     auto* name = new QLabel(row);
     platform::showPlainText(*name);
     name->setFont(panelCaptionFont());
-    // Date and time whole (cutting in the middle took digits of both); the full name on hover.
-    name->setText(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideRight, 150));
+    // Cut in the middle, so that both its start and its end show; the full name on hover.
+    name->setText(platform::isolatedName(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideMiddle, 150)));
     name->setToolTip(platform::plainToolTip(QString::fromStdString(item.name)));
     name->setObjectName("name");
     texts->addWidget(name);
     auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);
     counts->setObjectName("counts");
     counts->setFont(panelCaptionFont());
-    setTokenStyleSheet(counts, [] { return tokenColorCss(Color::tertiaryLabelColor()); });
-    counts->setProperty("nwInkRole", QStringLiteral("faint"));
+    // Quieter than the name, yet read as a text: the secondary colour, as "No recordings yet".
+    setTokenStyleSheet(counts, [] { return tokenColorCss(panelSecondaryText()); });
     texts->addWidget(counts);
     h->addLayout(texts);
     h->addStretch(1);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "panel/controls/PanelPainting.h"
 #include "panel/sections/CurveCanvasRules.h"
 #include "settings/SettingsStore.h"
 
@@ -63,6 +64,8 @@ void BezierCurveCanvas::paintCurve(QPainter& p, const std::vector<QPointF>& pts)
         const double t = double(i) / (cc::kDotCount - 1);
         const auto b = cc::bezierAt({p0.x(), p0.y()}, {h0.x(), h0.y()}, {h1.x(), h1.y()}, {p1.x(), p1.y()}, t);
         p.drawEllipse(QPointF(b.x, b.y), 1.5, 1.5);
+        // The middle dot, away from the markers, against the card and the area under the curve.
+        if (i == cc::kDotCount / 2) notePanelShape(p, QRectF(b.x - 2.5, b.y - 2.5, 5, 5), "Bézier curve's dot");
     }
 }
 

@@ -45,12 +45,13 @@ void DrawCurveCanvas::paintEvent(QPaintEvent*) {
     accent_ = panelAccentNow();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    platform::InkMarks::note(p, QRectF(rect()), platform::InkRole::glyph, "drawn pressure curve");
     const double w = width(), h = height();
     CurveCanvasGrid::paint(p, QRectF(rect()), cc::kGridLines, cc::kGridLines);
     const auto& stored = settings_.graphMapValuesProperty().peek();
     const auto samples = cc::drawnSamples(stored);
     const std::size_t n = samples.size();
+    // Without a drawn curve the canvas is read as one glyph; a drawn one by its line (below).
+    if (!cc::hasDrawnSample(samples)) platform::InkMarks::note(p, QRectF(rect()), platform::InkRole::glyph, "drawn pressure curve");
     if (n > 0 && !(stored && n < 2)) {
         const double barWidth = w / double(n);
         p.setPen(Qt::NoPen);
@@ -63,12 +64,15 @@ void DrawCurveCanvas::paintEvent(QPaintEvent*) {
             bar.setAlphaF(ratio > 0 ? 0.15 + 0.1 * std::min(1.0, ratio) : 0.15);
             p.fillRect(QRectF(x, top, barWidth, std::max(0.0, h - top)), bar);
             p.fillRect(QRectF(x, top - barWidth / 4, barWidth, barWidth / 2), accent_);
+            // The line in the middle, against the card above it and the bars below.
+            if (i == n / 2) notePanelShape(p, QRectF(x - barWidth, top - barWidth / 4 - 3, 3 * barWidth, barWidth / 2 + 6), "drawn curve's line");
         }
     }
     if (showsHint()) {
-        p.setPen(qt(platform::Color::tertiaryLabelColor()));
+        // It tells what the empty canvas is for: a text that must read, in the secondary colour.
+        p.setPen(qt(panelSecondaryText()));
         p.setFont(panelCaptionFont());
-        drawPanelText(p, QRectF(rect()), Qt::AlignCenter, QStringLiteral("Draw to create curve"), true);
+        drawPanelText(p, QRectF(rect()), Qt::AlignCenter, QStringLiteral("Draw to create curve"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "panel/controls/PanelPainting.h"
 #include "panel/sections/CurveCanvasRules.h"
 #include "settings/SettingsStore.h"
 
@@ -39,6 +40,9 @@ void LinearCurveCanvas::paintCurve(QPainter& p, const std::vector<QPointF>& pts)
     p.setPen(Qt::NoPen);
     p.setBrush(accent_);
     for (int i = 0; i < cc::kDotCount; ++i) p.drawEllipse(a + (b - a) * (double(i) / (cc::kDotCount - 1)), 1.5, 1.5);
+    // The middle dot, away from the markers, against the card and the area under the curve.
+    const QPointF middle = a + (b - a) * (double(cc::kDotCount / 2) / (cc::kDotCount - 1));
+    notePanelShape(p, QRectF(middle - QPointF(2.5, 2.5), QSizeF(5, 5)), "linear curve's dot");
 }
 
 }  // namespace nw

@@ -27,6 +27,8 @@ void ToolTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(config_.isActive ? panelAccentNow() : hovered_ ? qt(panelTileHoverFill()) : qt(panelTileFill()));
     p.drawRoundedRect(tile, 6, 6);
+    // Its left edge at half its height, against the card around it.
+    if (config_.isActive) notePanelShape(p, QRectF(0, kSide / 2 - 4, 3, 8), "active tile's edge");
     drawPanelSymbol(p, config_.asset, tile, 22, config_.isActive ? panelOnAccentNow() : qt(panelTileIcon()));
 }
 

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowActivation.h"
@@ -105,6 +107,8 @@ ModalResponse Alert::runModal() {
     box.winId();  // made now, so that its showing can be watched
     box.windowHandle()->installEventFilter(&keyboard);
   }
+  // Tests that read the real screen learn where its texts and button edges are, once it shows.
+  if (InkMarks::exportFolder()) QTimer::singleShot(300, &box, [&box] { InkMarks::exportWidget(box); });
   ++runningAlerts;
   box.exec();
   --runningAlerts;

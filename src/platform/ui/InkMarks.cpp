@@ -4,7 +4,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintEngine>
+#include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 
@@ -98,6 +104,48 @@ void InkMarks::writeExport(const std::string& fileName, const std::vector<InkMar
   }
   const QByteArray bytes = QJsonDocument(list).toJson(QJsonDocument::Compact);
   (void)writeFileAtomically(std::filesystem::path(*folder) / fileName, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+void InkMarks::appendWidgetTexts(QWidget& top, std::vector<InkMark>& marks) {
+  const auto faint = [](const QWidget* w) {
+    if (!w->isEnabled()) return true;
+    for (const QWidget* a = w; a; a = a->parentWidget())
+      if (a->property("nwInkRole").toString() == QLatin1String("faint")) return true;
+    return false;
+  };
+  for (QLabel* label : top.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || !label->pixmap().isNull() || !label->isVisibleTo(&top)) continue;
+    const QRect shown = label->visibleRegion().boundingRect() & label->contentsRect();
+    if (shown.isEmpty()) continue;
+    marks.push_back(InkMark{QRectF(QRect(label->mapTo(&top, shown.topLeft()), shown.size())),
+                            faint(label) ? InkRole::faintText : InkRole::text, label->text().toStdString()});
+  }
+  // A push button's label where the style lays it out.
+  for (QPushButton* button : top.findChildren<QPushButton*>()) {
+    if (button->text().isEmpty() || !button->isVisibleTo(&top)) continue;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const QRect shown = button->visibleRegion().boundingRect() & contents;
+    if (shown.isEmpty()) continue;
+    marks.push_back(InkMark{QRectF(QRect(button->mapTo(&top, shown.topLeft()), shown.size())),
+                            faint(button) ? InkRole::faintText : InkRole::text, button->text().remove('&').toStdString()});
+  }
+}
+
+void InkMarks::exportWidget(QWidget& top) {
+  if (!exportFolder() || !top.isVisible()) return;
+  QImage image(top.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  startRecording();
+  {
+    Surface picture(image);
+    top.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  auto marks = stopRecording();
+  appendWidgetTexts(top, marks);
+  writeExport(std::to_string(top.winId()) + ".json", marks);
 }
 
 InkMarks::Surface::Surface(const QPaintDevice& device, const QTransform& toOuter) {

@@ -14,6 +14,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/BezierPath.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
@@ -314,9 +315,13 @@ void ShortcutRecorder::draw(const Rect&) {
     g->fillPath(shape);
     const bool warned = !warningText().empty();
     const bool focused = recording_ || hasKeyboardFocus();
-    g->setStrokeColor(focused ? Color::keyboardFocusIndicatorColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : Color::separatorColor());
+    // Its edge shows where the field is, 3:1 and more against the window and the field (a
+    // separator's shade read 1.4:1 in the dark appearance).
+    static const Color edge = Color::dynamic(Color::gray(0, 0.55), Color::gray(1, 0.5));
+    g->setStrokeColor(focused ? Color::keyboardFocusIndicatorColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : edge);
     g->setLineWidth(focused || warned ? 2.0 : 1.0);
     g->strokePath(shape);
+    InkMarks::note(g->painter(), QRectF(field.midX() - 3, field.minY() - 2, 6, 5), InkRole::glyph, "shortcut field's edge");
 
     const std::string whole = shownText();
     const bool placeholder = recording_ || whole == "Record Shortcut";

@@ -1262,17 +1262,8 @@ void Window::exportInk() {
   (void)grabImage(1.0);
   auto marks = InkMarks::stopRecording();
   exportingInk_ = false;
-  // Qt's own labels draw no marks of the views: their shown texts are noted as well.
-  for (QLabel* label : qt_->findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || !label->pixmap().isNull() || !label->isVisibleTo(qt_.get())) continue;
-    const QRect shown = label->visibleRegion().boundingRect() & label->contentsRect();
-    if (shown.isEmpty()) continue;
-    bool faint = !label->isEnabled();
-    for (const QWidget* a = label; a && !faint; a = a->parentWidget())
-      faint = a->property("nwInkRole").toString() == QLatin1String("faint");
-    marks.push_back(InkMark{QRectF(QRect(label->mapTo(qt_.get(), shown.topLeft()), shown.size())),
-                            faint ? InkRole::faintText : InkRole::text, label->text().toStdString()});
-  }
+  // Qt's own labels and buttons draw no marks of the views: their shown texts are noted as well.
+  InkMarks::appendWidgetTexts(*qt_, marks);
   InkMarks::writeExport(std::to_string(qt_->winId()) + ".json", marks);
 }
 

@@ -33,6 +33,7 @@
 #include "platform/Workspace.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/CompositingManager.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewWidget.h"
 #include "platform/ui/Window.h"
@@ -834,7 +835,9 @@ QPalette paletteForCurrentAppearance() {
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
     p.setColor(group, QPalette::WindowText, label);
     p.setColor(group, QPalette::Text, label);
-    p.setColor(group, QPalette::ButtonText, label);
+    // A button's label whole in the dark appearance: on the lighter face of a focused or default
+    // button the label colour's 85 % read 4.4:1 at one pixel per point.
+    p.setColor(group, QPalette::ButtonText, dark ? QColor(Qt::white) : label);
     p.setColor(group, QPalette::Base, base);
     p.setColor(group, QPalette::AlternateBase, dark ? base.lighter(120) : base.darker(104));
     p.setColor(group, QPalette::PlaceholderText, Color::tertiaryLabelColor().toQColor());
@@ -869,6 +872,7 @@ class ReadableIndicatorStyle final : public QProxyStyle {
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelButtonCommand) return drawButtonEdge(option, painter);
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) return;
     const QColor label = option->palette.color(QPalette::Active, QPalette::WindowText);
     const QColor base = option->palette.color(QPalette::Active, QPalette::Base);
@@ -886,6 +890,31 @@ class ReadableIndicatorStyle final : public QProxyStyle {
     else
       painter->drawRoundedRect(r, 1.5, 1.5);
     painter->restore();
+  }
+
+ private:
+  // A bordered button's edge, which the style draws a shade of the window colour (2:1 in the
+  // light appearance, 2.7:1 in the dark one): the label colour mixed into the button's face, 3:1
+  // and more against the window and the face, within the style's own. Noted for the checks that read the screen: a band
+  // across its left edge at half its height.
+  static void drawButtonEdge(const QStyleOption* option, QPainter* painter) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (!button || (button->features & QStyleOptionButton::Flat) || option->rect.height() < 8) return;
+    const QColor label = option->palette.color(QPalette::Active, QPalette::ButtonText);
+    const QColor face = option->palette.color(QPalette::Active, QPalette::Button);
+    const double share = (option->state & State_Enabled) ? 0.6 : 0.35;
+    const QColor edge = QColor::fromRgbF(float(face.redF() + share * (label.redF() - face.redF())),
+                                         float(face.greenF() + share * (label.greenF() - face.greenF())),
+                                         float(face.blueF() + share * (label.blueF() - face.blueF())));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(edge, 1.0));
+    // Two pixels in: the keyboard's ring takes the outer two and must stand out from what lay there.
+    const QRectF r = QRectF(option->rect).adjusted(2.5, 2.5, -2.5, -2.5);
+    painter->drawRoundedRect(r, 2, 2);
+    painter->restore();
+    InkMarks::note(*painter, QRectF(r.left() - 2, r.center().y() - 3, 5, 6), InkRole::glyph, "button's edge");
   }
 };
 
