@@ -970,22 +970,35 @@ std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const Pres
     }
     // The stored presets by the UIDs of their archived objects (a preset listed twice is read
     // once, as the reader does).
-    std::unordered_map<const PresetData*, std::uint64_t> archived;
+    // (Sorted lists rather than hash tables: a node for each of 5,000 presets costs more than
+    // the rest of the edit's own work.)
+    const auto& uids = edits->editor.elements();
+    std::vector<std::uint64_t> sorted(uids);
+    std::sort(sorted.begin(), sorted.end());
+    const bool repeated = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    std::vector<std::pair<const PresetData*, std::uint64_t>> archived;
     archived.reserve(stored.size());
-    std::unordered_set<std::uint64_t> seen;
-    seen.reserve(stored.size());
-    std::size_t next = 0;
-    for (const std::uint64_t uid : edits->editor.elements()) {
-        if (!seen.insert(uid).second) continue;
-        if (next == stored.size()) return std::nullopt;
-        archived.emplace(stored[next++].get(), uid);
+    if (!repeated) {
+        if (uids.size() != stored.size()) return std::nullopt;
+        for (std::size_t i = 0; i < uids.size(); ++i) archived.emplace_back(stored[i].get(), uids[i]);
+    } else {
+        std::unordered_set<std::uint64_t> seen;
+        seen.reserve(stored.size());
+        std::size_t next = 0;
+        for (const std::uint64_t uid : uids) {
+            if (!seen.insert(uid).second) continue;
+            if (next == stored.size()) return std::nullopt;
+            archived.emplace_back(stored[next++].get(), uid);
+        }
+        if (next != stored.size()) return std::nullopt;
     }
-    if (next != stored.size()) return std::nullopt;
+    std::sort(archived.begin(), archived.end());
     std::vector<platform::ArchivedArrayEditor::Element> elements;
     elements.reserve(presets.size());
     for (const auto& p : presets) {
         if (!p) return std::nullopt;
-        if (const auto it = archived.find(p.get()); it != archived.end())
+        const auto it = std::lower_bound(archived.begin(), archived.end(), std::pair<const PresetData*, std::uint64_t>(p.get(), 0));
+        if (it != archived.end() && it->first == p.get())
             elements.emplace_back(it->second);
         else
             elements.emplace_back(platform::ArchiveValue(p));
