@@ -52,14 +52,18 @@ TEST_F(InputRoadRestart, TheChoiceInThePreferencesTakesEffectAfterItsOwnRestartB
     x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
     const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
     ASSERT_TRUE(prefs) << "the gear did not open the preferences";
-    const QRect box(prefs->geometry.topLeft() + QPoint(20, 582), QSize(14, 14));  // "Use HID Virtual Device"
-    const QRect button(prefs->geometry.topLeft() + QPoint(160, 740), QSize(120, 22));  // "Restart Nibwise now"
+    // Where the window manager placed them for good: a slow start may still move them after they show.
+    const QPoint corner = x().settledGeometry(prefs->id).topLeft();
+    const QRect box(corner + QPoint(20, 582), QSize(14, 14));  // "Use HID Virtual Device"
+    const QRect button(corner + QPoint(160, 740), QSize(120, 22));  // "Restart Nibwise now"
     const QImage before = waitForScreen([&](const QImage& s) { return image::spread(s, box) > 60; });
     x().click(box.center());
     ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("useHIDVirtualDevice"); }, 10s))
         << "the tick was not stored";
     // The section offers its restart.
-    waitForScreen([&](const QImage& s) { return image::changed(s, before, button) > 200; }, 10s, "restart-offered");
+    const QImage offered =
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, button) > 200; }, 20s, "restart-offered");
+    ASSERT_GT(image::changed(offered, before, button), 200) << "the section offers no restart\n" << nw.log();
     x().click(button.center());
 
     // The first program ends; the one it started takes the session and the chosen road.

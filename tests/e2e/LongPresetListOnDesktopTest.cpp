@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
+#include "support/SanitizerSlowdown.h"
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 #include "presets/Document.h"
@@ -102,7 +103,7 @@ TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAsid
     }
     std::nth_element(differences.begin(), differences.begin() + kPairs / 2, differences.end());
     // 1.0 s apart once while the whole suite ran beside it on an 8-core machine.
-    EXPECT_LT(differences[kPairs / 2], 2.0) << times.str();
+    EXPECT_LT(differences[kPairs / 2], 2.0 * test::kSanitizerSlowdown) << times.str();
     auto& nw = nibwise();
 
     // The alert follows once the files are written; it says what was not loaded.
@@ -211,7 +212,7 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
     }
     screenshot("after");
     const double count = static_cast<double>(std::size(actions));
-    EXPECT_LT(mainTotal / count, 0.050) << "main thread per action, writer thread per action: " << writerTotal / count;
+    EXPECT_LT(mainTotal / count, 0.050 * test::kSanitizerSlowdown) << "main thread per action, writer thread per action: " << writerTotal / count;
     EXPECT_GT(writerTotal, mainTotal) << "the saves' work was not on the writer thread";
     // A change right before quitting, as soon as the panel shows it (its save is due half a second
     // later): quitting saves it.

@@ -233,11 +233,14 @@ TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt
 void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoes) {
     startDesktop({.compositor = compositorGoes, .screen = kScreen});
     x().paintDesktop(kDesktopColour);
-    const auto [panel, guides, prefs] = startWithThePreferencesOverACanvas([](platform::UserDefaults& d) {
+    const ProgramWindows shown = startWithThePreferencesOverACanvas([](platform::UserDefaults& d) {
         writePerspective(d, {{1200, 450}}, 360);
         d.setDouble("v4PanelPositionX", 700);
         d.setDouble("v4PanelPositionY", 20);
     });
+    // Named references, not a structured binding: lambdas below use them (clang 14 lets a lambda
+    // capture no structured binding).
+    const auto &panel = shown.panel, &guides = shown.guides, &prefs = shown.prefs;
     ASSERT_TRUE(panel && guides && prefs);
     x().movePointer(QPoint(1200, 450));
 
@@ -416,10 +419,13 @@ TEST_F(MonitorsAndServer, AMonitorMovedUnderThePointerTakesTheGuidesAndTheirHand
 TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsOfDifferentWidthsAt360RaysAfterTheCompositorStopped) {
     startDesktop({.compositor = true, .screen = QSize(1280, 800)});
     x().paintDesktop(kDesktopColour);
-    const auto [panel, guides, prefs] = startWithThePreferencesOverACanvas([](platform::UserDefaults& d) {
+    const ProgramWindows shown = startWithThePreferencesOverACanvas([](platform::UserDefaults& d) {
         writePerspective(d, {{250, 250}, {500, 400}, {750, 250}, {1000, 400}}, 360);
         d.setBool("showHelperLines", true);
     });
+    // Named references, not a structured binding: lambdas below use them (clang 14 lets a lambda
+    // capture no structured binding).
+    const auto &panel = shown.panel, &guides = shown.guides, &prefs = shown.prefs;
     ASSERT_TRUE(panel && guides && prefs);
     xrandr({"--setmonitor", "NW-A", "448/118x800/211+0+0", "screen"});
     xrandr({"--setmonitor", "NW-B", "832/220x800/211+448+0", "none"});

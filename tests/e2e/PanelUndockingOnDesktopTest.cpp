@@ -46,12 +46,14 @@ TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderTh
     const QPoint from(60, top + hold.belowCardTop);
     const QPoint to = from + QPoint(600, 0);
     x().drag(from, to, 30);
-    const auto under = [&] { return x().geometry(docked->id).contains(to); };
-    EXPECT_TRUE(x().waitUntil(under, 5s)) << "the panel stopped at " << x().geometry(docked->id).x() << ","
+    // A slow program is still moving the panel after the drag's last motion (the panel already
+    // under the pointer on its way): the case waits for the place the hand left it at.
+    const auto left = [&] { return x().geometry(docked->id).x() == to.x() - from.x(); };
+    EXPECT_TRUE(x().waitUntil(left, 10s)) << "the panel stopped at " << x().geometry(docked->id).x() << ","
                                           << x().geometry(docked->id).y() << ", the pointer ended at " << to.x()
-                                          << "," << to.y();
+                                          << "," << to.y() << ": the pointer slid across the panel";
     const QRect loose = x().geometry(docked->id);
-    EXPECT_EQ(loose.x(), to.x() - from.x()) << "the pointer slid across the panel";
+    EXPECT_TRUE(loose.contains(to)) << "the panel is not under the pointer";
     EXPECT_LT(loose.height(), docked->geometry.height()) << "the panel did not come loose";
     screenshot("loose");
 

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 
 #include "e2e/support/DesktopTest.h"
+#include "support/SanitizerSlowdown.h"
 #include "e2e/support/RecordingFiles.h"
 #include "platform/KeyCodes.h"
 #include "platform/PropertyList.h"
@@ -494,21 +495,21 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     auto& nw = nibwise();
     const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "listed");
     // Rows are built for what is in sight only: every row built took the start 1.35 s of CPU.
-    EXPECT_LT(nw.cpuSeconds(), 0.6) << "the start over the list took the program that long";
+    EXPECT_LT(nw.cpuSeconds(), 0.6 * test::kSanitizerSlowdown) << "the start over the list took the program that long";
     ASSERT_GT(image::ink(listed, QRect(at() + QPoint(12, 206), QSize(216, 30)), listed.pixel(at() + QPoint(10, 200)), 40), 50)
         << "the recordings are not listed";
 
     double before = nw.cpuSeconds();
     x().click(at() + kStrokeMode);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "picking a mode took the program that long";
+    EXPECT_LT(nw.cpuSeconds() - before, 1.0 * test::kSanitizerSlowdown) << "picking a mode took the program that long";
 
     const auto newest = folder / ("r" + std::to_string(kRecordings - 1) + ".nwrec");
     before = nw.cpuSeconds();
     x().click(at() + kDeleteButton);
     ASSERT_TRUE(x().waitUntil([&] { return !std::filesystem::exists(newest); }, 10s)) << "the first row's trash left its file";
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "deleting a recording took the program that long";
+    EXPECT_LT(nw.cpuSeconds() - before, 1.0 * test::kSanitizerSlowdown) << "deleting a recording took the program that long";
     EXPECT_EQ(recordings(), kRecordings - 1) << "the trash deleted more than its row's file";
     screenshot("deleted");
 
@@ -525,7 +526,7 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     before = nw.cpuSeconds();
     wheel(20, 5);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "scrolling through the list took the program that long";
+    EXPECT_LT(nw.cpuSeconds() - before, 1.0 * test::kSanitizerSlowdown) << "scrolling through the list took the program that long";
     const QImage scrolled = waitForStillScreen(panel_.geometry, 300ms, 10s, "scrolled");
     const QRect lower(at() + QPoint(12, panel_.geometry.height() - 90), QSize(216, 70));
     EXPECT_GT(image::ink(scrolled, lower, scrolled.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
@@ -642,8 +643,8 @@ TEST_F(RecordingOnDesktop, AFloodOfChangesFromAnotherProgramIsFollowedWithoutALi
     screenshot("cleared");
     EXPECT_LT(x().settledGeometry(panel_.id).height(), 500) << "rows stay for recordings removed";
     std::fprintf(stderr, "moving in: %.2f s, removing: %.2f s of CPU\n", moving, removing);
-    EXPECT_LT(moving, 1.0) << "following 1,000 recordings moved in took the program that long";
-    EXPECT_LT(removing, 1.0) << "following 1,000 recordings removed took the program that long";
+    EXPECT_LT(moving, 1.0 * test::kSanitizerSlowdown) << "following 1,000 recordings moved in took the program that long";
+    EXPECT_LT(removing, 1.0 * test::kSanitizerSlowdown) << "following 1,000 recordings removed took the program that long";
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
@@ -667,7 +668,7 @@ TEST_F(RecordingOnDesktop, ADetachedRecordingSectionOverALongListOpensAtOnceWith
     const auto detached = nw.waitForWindowOfClass("DetachableSectionWindow");
     ASSERT_TRUE(detached) << nw.log();
     ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
-    EXPECT_LT(nw.cpuSeconds() - before, 0.6) << "detaching the section over the list took the program that long";
+    EXPECT_LT(nw.cpuSeconds() - before, 0.6 * test::kSanitizerSlowdown) << "detaching the section over the list took the program that long";
     const QRect window = x().settledGeometry(detached->id);
     const QRect screen(QPoint(0, 0), x().screenSize());
     EXPECT_TRUE(screen.contains(window)) << "the window lies off the screen: " << window.x() << ", " << window.y() << ", "

@@ -173,7 +173,10 @@ TEST_F(WindowLevels, AfterTheUpdateCheckEveryWindowOfTheProgramIsStillItsOwn) {
     const auto windows = startWithThePreferencesOverTheGuides();
     ASSERT_TRUE(windows);
     auto& nw = nibwise();
-    const auto& [panel, overlay, guides, prefs] = *windows;
+    // Named references, not a structured binding: lambdas below use them (clang 14 lets a lambda
+    // capture no structured binding).
+    const XWindowInfo &panel = windows->panel, &overlay = windows->overlay, &guides = windows->guides,
+                      &prefs = windows->prefs;
     x().click(prefs.geometry.topLeft() + QPoint(244, 24));  // "Applications"
     ASSERT_TRUE(x().roundTripWith(prefs.id));
     x().click(prefs.geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
@@ -285,7 +288,8 @@ TEST_P(GuidesUnderLoweredWindows, WhileTheUpdateCheckAlertShows) {
     const auto windows = startWithThePreferencesOverTheGuides();
     ASSERT_TRUE(windows);
     auto& nw = nibwise();
-    const auto& [panel, overlay, guides, prefs] = *windows;
+    const XWindowInfo &panel = windows->panel, &overlay = windows->overlay, &guides = windows->guides,
+                      &prefs = windows->prefs;
     const auto under = [&](const XWindowInfo& w) {
         return x().isAbove(w.id, overlay.id) && x().isAbove(w.id, guides.id);
     };

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QPointer>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +50,11 @@ FlushWindowSystemEvents flushFunction() {
         RTLD_DEFAULT, "_ZN22QWindowSystemInterface23flushWindowSystemEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEE"));
 }
 
-class ComposedKeyFilter final : public QAbstractNativeEventFilter {
+// A child of the application: it ends with it (and leaves its list of filters as it ends).
+class ComposedKeyFilter final : public QObject, public QAbstractNativeEventFilter {
 public:
-    ComposedKeyFilter(xcb_connection_t* connection, FlushWindowSystemEvents flush) : connection_(connection), flush_(flush) {
+    ComposedKeyFilter(xcb_connection_t* connection, FlushWindowSystemEvents flush)
+        : QObject(QCoreApplication::instance()), connection_(connection), flush_(flush) {
         // XKB's events (another keymap) come with the extension's first event number.
         constexpr const char* kXkb = "XKEYBOARD";
         if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
@@ -116,19 +119,22 @@ void ComposedKeyOrder::install() {
     }();
     (void)abandoning;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    static const bool installed = [] {
-        xcb_connection_t* connection = x11Connection();
-        if (!connection) return false;
-        const FlushWindowSystemEvents flush = flushFunction();
-        if (!flush) {
+    // Once per application (a later one has another connection), for as long as it lives.
+    static QPointer<QObject> installed;
+    if (installed) return;
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return;
+    static const FlushWindowSystemEvents flush = [] {
+        const FlushWindowSystemEvents found = flushFunction();
+        if (!found)
             Log::notice("[Input] Qt's window system queue cannot be handed on at once here: a character composed "
                         "with a dead key typed fast may come before the keys typed just before it");
-            return false;
-        }
-        QCoreApplication::instance()->installNativeEventFilter(new ComposedKeyFilter(connection, flush));  // for the life of the process
-        return true;
+        return found;
     }();
-    (void)installed;
+    if (!flush) return;
+    auto* filter = new ComposedKeyFilter(connection, flush);
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+    installed = filter;
 }
 
 }  // namespace nw::platform
