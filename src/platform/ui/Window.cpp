@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Timer.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
@@ -538,6 +539,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
 Window::~Window() {
   auto& reg = registry();
   if (frameAnimation_) frameAnimation_->cancel();
+  stopFollowingPointerOutside();
   reg.all.erase(std::remove(reg.all.begin(), reg.all.end(), this), reg.all.end());
   if (reg.key == this) reg.key = nullptr;
   if (reg.main == this) reg.main = nullptr;
@@ -2114,6 +2116,7 @@ void Window::orderOut() {
   askedGeometries_.clear();
   returnKeyboard();
   pressBrokenOff();
+  stopFollowingPointerOutside();
   // A large cut goes first: what the window uncovers of the desktop is then repainted as one area
   // (see dropNativeBoundingShape), not as each of its rectangles clipped against the rest.
   const bool dropCut = boundingRuns_ >= kMaxShapeRuns / 2 && uncoversDesktopWhole();
@@ -2252,7 +2255,19 @@ void Window::deliver(View* view, UIEvent& e) {
   }
 }
 
-bool Window::updateTracking(const UIEvent& event) {
+namespace {
+// How often the pointer is looked at while it is off the window but in an area that reaches
+// beyond it (seconds).
+constexpr double kPointerWatchInterval = 0.025;
+
+// Whether `area` of `owner` reaches beyond `window`'s content.
+bool reachesBeyond(const Window& window, const View& owner, const Rect& area) {
+  const Rect inWindow = owner.convertRectToView(area, nullptr);
+  return !Rect{{0, 0}, window.frame().size}.contains(inWindow);
+}
+}  // namespace
+
+bool Window::updateTracking(const UIEvent& event, bool outside) {
   if (!content_) return true;
   std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>> areas;
   collectAreas(content_.get(), areas);
@@ -2278,6 +2293,7 @@ bool Window::updateTracking(const UIEvent& event) {
     Rect r = (o & TrackingOption::inVisibleRect) ? owner->bounds() : area->rect();
     Point p = owner->convertPointFromView(event.locationInWindow, nullptr);
     bool inside = !leaving && !owner->isHiddenOrHasHiddenAncestor() && r.contains(p);
+    if (outside && inside) inside = reachesBeyond(*this, *owner, r);
     if (inside != area->isInside()) {
       area->setInside(inside);
       if (o & TrackingOption::mouseEnteredAndExited) {
@@ -2295,7 +2311,7 @@ bool Window::updateTracking(const UIEvent& event) {
         deliver(owner.get(), e);
         if (life.expired()) return false;
       }
-    } else if (inside && (o & TrackingOption::mouseMoved) && event.type == UIEventType::mouseMoved &&
+    } else if (inside && !outside && (o & TrackingOption::mouseMoved) && event.type == UIEventType::mouseMoved &&
                !acceptsMouseMovedEvents()) {
       UIEvent e = event;
       e.trackingArea = area.get();
@@ -2321,15 +2337,49 @@ void Window::pressBrokenOff() {
 
 void Window::mouseLeftWindow() {
   // Only the tracking areas hear of it (as their own exits); the window itself has no
-  // exit event of its own for monitors to see.
+  // exit event of its own for monitors to see. An area that reaches beyond the window and still
+  // holds the pointer keeps it until the pointer leaves it there.
   auto keepWindow = weak_from_this().lock();
-  UIEvent e = UIEvent::mouse(UIEventType::mouseExited, mouseLocationOutsideOfEventStream(), 0, 0);
+  UIEvent e = UIEvent::mouse(UIEventType::mouseMoved, mouseLocationOutsideOfEventStream(), 0, 0);
   e.window = this;
-  updateTracking(e);
+  if (updateTracking(e, true)) followPointerOutside();
+}
+
+void Window::followPointerOutside() {
+  // Whether an area that is active now holds the pointer off the window.
+  const auto held = [this] {
+    if (!content_ || !visible_) return false;
+    std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>> areas;
+    collectAreas(content_.get(), areas);
+    return std::any_of(areas.begin(), areas.end(), [this](const auto& owned) {
+      const auto& [owner, area] = owned;
+      const std::uint32_t o = area->options();
+      const bool active = (o & (TrackingOption::activeAlways | TrackingOption::activeInActiveApp)) ||
+                          ((o & TrackingOption::activeInKeyWindow) && isKeyWindow()) ||
+                          ((o & TrackingOption::activeWhenFirstResponder) && firstResponder_ == owner);
+      return active && area->isInside() && !(o & TrackingOption::inVisibleRect) &&
+             reachesBeyond(*this, *owner, area->rect());
+    });
+  };
+  if (!held()) return stopFollowingPointerOutside();
+  if (pointerWatch_) return;
+  pointerWatch_ = Timer::scheduled(kPointerWatchInterval, true, [this, held](Timer&) {
+    auto keepWindow = weak_from_this().lock();
+    UIEvent e = UIEvent::mouse(UIEventType::mouseMoved, mouseLocationOutsideOfEventStream(), 0, 0);
+    e.window = this;
+    if (!updateTracking(e, true)) return;  // the window went in a handler
+    if (!held()) stopFollowingPointerOutside();
+  });
+}
+
+void Window::stopFollowingPointerOutside() {
+  if (pointerWatch_) pointerWatch_->invalidate();
+  pointerWatch_.reset();
 }
 
 void Window::mouseEnteredWindow(Point locationInWindow) {
   // The window system's enter: the tracking areas under the mouse learn of it at once.
+  stopFollowingPointerOutside();
   UIEvent e = UIEvent::mouse(UIEventType::mouseMoved, locationInWindow, UIEvent::currentModifierFlags(), 0);
   sendEvent(e);
 }
@@ -2523,10 +2573,12 @@ void Window::sendEvent(UIEvent event) {
         delegate_->windowDidEndDrag(*this);
         if (gone()) return;
       }
-      // Areas that sat out the drag catch up with where the mouse is now.
+      // Areas that sat out the drag catch up with where the mouse is now; released off the
+      // window, those that reach beyond it follow the pointer from there.
       UIEvent moved = event;
       moved.type = UIEventType::mouseMoved;
       if (!updateTracking(moved)) return;
+      if (!Rect{{0, 0}, frame_.size}.contains(event.locationInWindow)) followPointerOutside();
       break;
     }
     case UIEventType::rightMouseDown:

@@ -41,6 +41,7 @@ namespace nw::platform {
 class View;
 class Screen;
 class ObserverToken;
+class Timer;
 class WindowController;
 class ViewController;
 namespace detail {
@@ -433,7 +434,14 @@ class Window : public std::enable_shared_from_this<Window> {
   int shapeThreshold() const { return shapeCut_.threshold(); }
   void forgetDrawnRegion();
   bool isSeeThrough() const;
-  bool updateTracking(const UIEvent& event);
+  // `outside`: the pointer is off the window (the window system gives the window no more of it):
+  // only the areas that reach beyond the window can hold it.
+  bool updateTracking(const UIEvent& event, bool outside = false);
+  // Areas that reach beyond the window hear of the pointer after it left the window: it is looked
+  // at every kPointerWatchInterval until it has left them all or comes back onto the window.
+  void followPointerOutside();
+  void stopFollowingPointerOutside();
+  std::shared_ptr<Timer> pointerWatch_;
   void deliver(View* view, UIEvent& event);
   void resignKey();
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/ManualClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -239,6 +240,63 @@ TEST_F(DispatchTest, AreasThatSitOutADragHearOfItAtTheRelease) {
   test::drag(*view, {50, 50}, {250, 50});
   EXPECT_EQ(view->log, (std::vector<std::string>{"entered", "down", "dragged", "dragged", "dragged", "dragged", "up",
                                                  "exited"}));
+}
+
+// An area that reaches beyond its window (a popover's, 100 points around it) keeps the pointer
+// after the window system says it left the window, until it leaves the area too; an area inside
+// the window exits at once. The pointer coming back, or the window going, ends the watch.
+TEST_F(DispatchTest, AnAreaReachingBeyondItsWindowKeepsThePointerUntilItLeavesTheArea) {
+  ManualClock clock;
+  ScopedClockOverride use(clock);
+  struct Step {
+    Point pointer;  // on the screen; the window covers 100..400 x 100..300
+    bool around;    // the area around the window still holds it
+  };
+  Window w(Rect{100, 100, 300, 200}, WindowStyle::borderless);
+  auto view = std::make_shared<Recorder>(Rect{0, 0, 300, 200});
+  auto around = std::make_shared<TrackingArea>(Rect{-100, -100, 500, 400},
+                                               TrackingOption::mouseEnteredAndExited | TrackingOption::activeAlways,
+                                               view.get());
+  auto within = std::make_shared<Recorder>(Rect{10, 10, 50, 50});
+  within->addTrackingArea(std::make_shared<TrackingArea>(
+      Rect{}, TrackingOption::mouseEnteredAndExited | TrackingOption::activeAlways | TrackingOption::inVisibleRect,
+      within.get()));
+  view->addTrackingArea(around);
+  w.contentView()->addSubview(view);
+  w.contentView()->addSubview(within);
+  w.orderFront();
+  const auto enterAt = [&](Point inWindow) {
+    const QPointF qt(inWindow.x, 200 - inWindow.y);
+    QEnterEvent enter(qt, qt, qt);
+    QApplication::sendEvent(w.qtWindow(), &enter);
+  };
+  const auto leaveTo = [&](Point onScreen) {
+    UIEvent::simulateMouseLocation(onScreen);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w.qtWindow(), &leave);
+  };
+  enterAt({20, 20});
+  ASSERT_EQ(view->log, (std::vector<std::string>{"entered"}));
+  ASSERT_EQ(within->log, (std::vector<std::string>{"entered"}));
+
+  leaveTo({403, 200});  // 3 points to the right of the window
+  EXPECT_EQ(within->log.back(), "exited");
+  for (const Step& s : {Step{{450, 200}, true}, Step{{499, 320}, true}, Step{{501, 200}, false}, Step{{450, 200}, false}}) {
+    UIEvent::simulateMouseLocation(s.pointer);
+    clock.advance(0.05);
+    EXPECT_EQ(around->isInside(), s.around) << s.pointer.x << "," << s.pointer.y;
+  }
+  EXPECT_EQ(view->log, (std::vector<std::string>{"entered", "exited"}));  // once, and nothing after
+
+  // Back on the window and off it again: the window going ends the watch without a word.
+  enterAt({150, 100});
+  leaveTo({250, 40});
+  EXPECT_TRUE(around->isInside());
+  w.orderOut();
+  UIEvent::simulateMouseLocation(Point{900, 900});
+  clock.advance(0.2);
+  EXPECT_EQ(view->log, (std::vector<std::string>{"entered", "exited", "entered"}));
+  UIEvent::simulateMouseLocation(std::nullopt);
 }
 
 TEST_F(DispatchTest, AControlClickIsASecondaryClick) {
