@@ -61,9 +61,10 @@ std::optional<Point> DetachedWindowDragging::constrainedOrigin(Point mouse, Poin
 
 void DetachedWindowDragging::mouseDragged(platform::Window& window) {
     if (!isDraggingWindow || !mouseWindowOffset) return;
-    const Size size = window.frame().size;
-    if (const auto origin = constrainedOrigin(platform::UIEvent::mouseLocation(), *mouseWindowOffset, size))
-        window.setFrame(Rect{*origin, size}, true);
+    // A move alone: the window keeps the size it has (a torn-off list made higher than its rows
+    // stays so until the hand resizes it).
+    if (const auto origin = constrainedOrigin(platform::UIEvent::mouseLocation(), *mouseWindowOffset, window.frame().size))
+        window.setFrameOrigin(*origin);
 }
 
 }  // namespace nw

@@ -599,18 +599,11 @@ TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
     EXPECT_EQ(c->tableView->numberOfRows(), 2);
     EXPECT_EQ(c->tableView->selectedRow(), 1);
     const platform::Size size = window->frame().size;
+    EXPECT_DOUBLE_EQ(size.height, bar().presetsPopOver->contentSize().height + 40) << "torn off 40 points higher";
     EXPECT_TRUE(test::saveScreenshot(*window, "legacy-presets-window"));
 
-    // New presets and renames leave the window as it is; the table follows the window.
-    test::click(*c->newPresetButton);
-    auto* cell = c->cellAt(2);
-    ASSERT_TRUE(cell && cell->isEditingTitle());
-    type(*cell->titleLabel, std::string(60, 'W'));
-    key(*cell->titleLabel, Qt::Key_Return);
-    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2", std::string(60, 'W')}));
-    EXPECT_DOUBLE_EQ(window->frame().size.width, size.width);
-
-    // A press on a button never drags the window; one on the background does.
+    // A press on a button never drags the window; one on the background does, and the window
+    // keeps the size it was torn off at (higher than its rows need) under the hand.
     using platform::UIEventType;
     test::sendMouse(*c->importButton, UIEventType::leftMouseDown, test::centerOf(*c->importButton));
     EXPECT_FALSE(c->dragging.isDraggingWindow);
@@ -622,9 +615,20 @@ TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
     platform::UIEvent::simulateMouseLocation(Point{600, 400});
     test::sendMouse(root, UIEventType::leftMouseDragged, press);
     test::sendMouse(root, UIEventType::leftMouseUp, press);
+    platform::UIEvent::simulateMouseLocation(std::nullopt);
     const Point pressInWindow = root.convertPointToView(press, nullptr);
     EXPECT_EQ(window->frame().origin, (Point{600 - pressInWindow.x, 400 - pressInWindow.y}));
+    EXPECT_EQ(window->frame().size, size) << "the drag resized the window";
     EXPECT_FALSE(c->dragging.isDraggingWindow);
+
+    // New presets and renames leave the window as it is; the table follows the window.
+    test::click(*c->newPresetButton);
+    auto* cell = c->cellAt(2);
+    ASSERT_TRUE(cell && cell->isEditingTitle());
+    type(*cell->titleLabel, std::string(60, 'W'));
+    key(*cell->titleLabel, Qt::Key_Return);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2", std::string(60, 'W')}));
+    EXPECT_DOUBLE_EQ(window->frame().size.width, size.width);
 
     test::click(*c->dragging.closeButton);
     EXPECT_FALSE(window->isVisible());
