@@ -47,6 +47,15 @@ Rect placeAt(const Rect& anchor, Size size, RectEdge edge) {
   return {anchor.origin, size};
 }
 
+// The size `window` takes when given `size`: within its least and greatest size (placed by a
+// size it then does not take, it would end away from its anchor).
+Size boundedBy(const Window* window, Size size) {
+  if (!window) return size;
+  const Size least = window->minSize(), most = window->maxSize();
+  return Size{std::clamp(size.width, least.width, std::max(least.width, most.width)),
+              std::clamp(size.height, least.height, std::max(least.height, most.height))};
+}
+
 RectEdge opposite(RectEdge e) {
   switch (e) {
     case RectEdge::minX: return RectEdge::maxX;
@@ -142,6 +151,7 @@ void Popover::setContentSize(Size size) {
   contentSize_ = size;
   if (shown_ && impl_->window) {
     Rect f = impl_->window->frame();
+    size = boundedBy(impl_->window.get(), size);
     impl_->placing = true;
     impl_->window->setFrame(Rect{f.origin.x, f.maxY() - size.height, size.width, size.height});
     impl_->placing = false;
@@ -156,6 +166,7 @@ void Popover::show(const Rect& rect, const View& view, RectEdge edge) {
   Size size = contentSize_;
   if ((size.width <= 0 || size.height <= 0) && controller_) size = controller_->view()->frame().size;
   if (size.width <= 0 || size.height <= 0) size = Size{1, 1};
+  size = boundedBy(impl_->window.get(), size);
 
   // The edge is named in the view's coordinates: a flipped view's minY is its top.
   if (view.isFlipped()) {

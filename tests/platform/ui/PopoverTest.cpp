@@ -117,6 +117,22 @@ TEST_F(PopoverTest, TurnsToTheOtherEdgeWhenItDoesNotFit) {
   EXPECT_EQ(popover.window()->frame(), Rect(1440 - 200, 150 + 30 + 2, 200, 100));
 }
 
+// A content size beyond what its window may take (the window's greatest size lowered as rows went):
+// the popover is placed by the size the window takes, its top edge at the button, not by the size
+// asked for, which left it hanging below the button by the difference.
+TEST_F(PopoverTest, AContentSizeBeyondTheWindowsBoundsStillPlacesItAtTheButton) {
+  popover.show(button->bounds(), *button, RectEdge::minY);  // below the button: its top at 650 - 2
+  const double top = 650 - 2;
+  ASSERT_DOUBLE_EQ(popover.window()->frame().maxY(), top);
+  popover.window()->setMaxSize(Size{1000, 76});
+  for (const Size asked : {Size{200, 100}, Size{180, 124}}) {
+    popover.setContentSize(asked);
+    EXPECT_DOUBLE_EQ(popover.window()->frame().maxY(), top) << asked.height;
+    popover.show(button->bounds(), *button, RectEdge::minY);
+    EXPECT_EQ(popover.window()->frame(), Rect(170 - asked.width / 2, top - 76, asked.width, 76)) << asked.height;
+  }
+}
+
 // A content controller that notes when its view appears and disappears.
 struct Watching : ViewController {
   std::vector<std::string> log;
