@@ -26,7 +26,10 @@ MenuDetachableWindow::MenuDetachableWindow(const platform::Rect& contentRect, st
 
 MenuPreferencesWindow::MenuPreferencesWindow(const platform::Rect& contentRect, std::uint64_t styleMask)
     : MenuContainerWindow(contentRect, styleMask) {
-    setLevel(platform::windowLevelForKey(platform::WindowLevelKey::modalPanel));
+    // At the level of the panel and the bar (the overlay level), not below it: the panel floats
+    // there, and the preferences opened over it stay in front of it whatever is shown or changed
+    // afterwards (the program stacks its windows by level, and among one level by when they were
+    // shown).
     setHasShadow(true);
 }
 

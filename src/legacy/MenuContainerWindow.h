@@ -5,8 +5,8 @@
 //
 // MenuDetachableWindow holds a torn-off tool popover; it records whether the last mouse event
 // that reached it was a drag (the torn-off window's root view reads that when the pointer leaves
-// it). MenuPreferencesWindow is the older preferences window: at the modal-panel level, below the
-// bar and its popovers.
+// it). MenuPreferencesWindow is the older preferences window: at the level of the bar and the
+// panel, in front of the windows shown before it (popovers opened later come in front of it).
 #include "platform/ui/Window.h"
 
 namespace nw {

@@ -15,6 +15,7 @@
 #include "legacy/MenuTabViewItem.h"
 #include "legacy/PreferencesViewController.h"
 #include "legacy/TextField.h"
+#include "panel/main/V4PanelWindow.h"
 #include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "platform/input/Shortcuts.h"
@@ -116,11 +117,13 @@ TEST_F(LegacyPreferencesTest, WithNothingStoredTheControlsShowTheDefaultsInOneWi
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(prefs.perspectivePointRaysDropdownMenu->itemTitle(i), std::to_string(PreferencesViewController::kRayCounts[std::size_t(i)]));
 
-    // A window of its own at the modal-panel level, centred, with the overlay as the delegate.
+    // A window of its own at the level of the bar and the panel (never below the panel it opens
+    // over), centred, with the overlay as the delegate.
     auto* w = dynamic_cast<MenuPreferencesWindow*>(&window(prefs));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->level(), platform::windowLevelForKey(platform::WindowLevelKey::modalPanel));
+    EXPECT_EQ(w->level(), floatingPanelLevel());
+    EXPECT_EQ(w->level(), bar().view()->window()->level());
     EXPECT_TRUE(w->hasShadow());
     EXPECT_NEAR(w->frame().midX(), 720, 1);
     EXPECT_NE(dynamic_cast<OverlayPreferencesDelegate*>(prefs.delegate.get()), nullptr);
