@@ -61,9 +61,11 @@ protected:
         x().movePointer(row);
         x().click(row);
         EXPECT_TRUE(waitForActive(bar->id, 5s)) << "a click on the bar makes its window active";
-        // Out of the bar's band, well below the row.
-        x().movePointer(QPoint(row.x(), row.y() + 160));
-        x().movePointer(QPoint(row.x() + 4, row.y() + 300));
+        // Out of the bar's band (the row grown by 20 points on every side), well below the row, or
+        // above it where the row lies along the screen's bottom (the pointer stops at the edge).
+        const int away = row.y() + 300 < x().screenSize().height() ? 1 : -1;
+        x().movePointer(QPoint(row.x(), row.y() + away * 80));
+        x().movePointer(QPoint(row.x() + 4, row.y() + away * 150));
         const bool returned = waitForActive(drawing.window(), automaticFocusSwitching ? 5s : 1500ms);
         screenshot();
         return returned;

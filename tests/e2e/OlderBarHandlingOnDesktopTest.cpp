@@ -1,5 +1,7 @@
 // The older bar handled as a user does on a real desktop: a popover dragged away from the bar
-// tears off and its window stays under the hand to the end of the drag; the bar's close button
+// tears off and its window stays under the hand to the end of the drag (the torn-off presets list
+// at its size, and resized by its edges); a tool popover stays open until the pointer is 100 points
+// away; the presets popover stays at its button as rows go; the bar's close button
 // closes the bar and ends the program, and does nothing else on the way; the bar and its plate
 // stay on the screen when the bar is dragged to the screen's other end or its monitor goes.
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -31,22 +34,45 @@ QRect olderBarRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, 
 
 class OlderBarHandling : public DesktopTest {
 protected:
+    // "Preset 1" to "Preset `count`" in the bar's list (the titles `named` gives instead, by their
+    // row), each of the settings as they are.
+    static void storePresets(platform::UserDefaults& d, int count, const std::map<int, std::string>& named = {}) {
+        SettingsStore settings(&d);
+        PresetDataList list;
+        for (int i = 0; i < count; ++i) {
+            const auto title = named.count(i) ? named.at(i) : "Preset " + std::to_string(i + 1);
+            list.push_back(std::make_shared<PresetData>(title, platform::Uuid::random(),
+                                                        PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+        }
+        ASSERT_TRUE(PresetManager(&d).saveLegacyPresets(list));
+    }
+
     // The bar along the top of the screen: the panel at the left leaves it room there.
     void startWithTheBar(bool compositor = true) {
         startDesktop({.compositor = compositor});
         ASSERT_NO_FATAL_FAILURE(showTheBar());
     }
     // The program on the desktop started, the bar shown, the panel at `panel`.
-    void showTheBar(QPoint panel = {20, 200}) {
-        auto& nw = startNibwise(withDefaults([panel](platform::UserDefaults& d) {
+    // `more` writes further defaults.
+    void showTheBar(QPoint panel = {20, 200}, std::function<void(platform::UserDefaults&)> more = {}) {
+        auto& nw = startNibwise(withDefaults([panel, more](platform::UserDefaults& d) {
             d.setBool("legacyMenuBar", true);
             d.setDouble("v4PanelPositionX", panel.x());
             d.setDouble("v4PanelPositionY", panel.y());
+            if (more) more(d);
         }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
         shown = waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
         ASSERT_GT(image::spread(shown, olderBarRow(*bar)), 60) << "the bar does not show";
+    }
+
+    // The presets popover opened by its button, once it shows.
+    std::optional<XWindowInfo> openThePresetsPopover() {
+        x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
+        auto popover = nibwise().waitForWindowOfClass("PopoverWindow");
+        if (popover) waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+        return popover;
     }
 
     std::optional<XWindowInfo> bar;
@@ -205,24 +231,10 @@ TEST_F(OlderBarHandling, TheTornOffPresetsWindowIsResizedByItsEdges) {
     startDesktop();
     if (IsSkipped()) return;
     constexpr int kPresets = 8;
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setBool("legacyMenuBar", true);
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 200);
-        SettingsStore settings(&d);
-        PresetDataList list;
-        for (int i = 0; i < kPresets; ++i)
-            list.push_back(std::make_shared<PresetData>("Preset " + std::to_string(i + 1), platform::Uuid::random(),
-                                                        PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
-        ASSERT_TRUE(PresetManager(&d).saveLegacyPresets(list));
-    }));
-    bar = nw.waitForWindowOfClass("MenuContainerWindow");
-    ASSERT_TRUE(bar) << nw.log();
-    shown = waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
-    x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
-    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_NO_FATAL_FAILURE(showTheBar({20, 200}, [](platform::UserDefaults& d) { storePresets(d, kPresets); }));
+    auto& nw = nibwise();
+    const auto popover = openThePresetsPopover();
     ASSERT_TRUE(popover) << "the presets popover did not open";
-    waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
     const QPoint from = x().geometry(popover->id).bottomLeft() + QPoint(30, -7);
     x().drag(from, from + QPoint(-400, 100), 30);  // to the middle of the screen, room on every side
     const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
@@ -255,6 +267,148 @@ TEST_F(OlderBarHandling, TheTornOffPresetsWindowIsResizedByItsEdges) {
     const QRect lastRow(now.left() + 28, now.bottom() - 84, 80, 16);
     EXPECT_GT(image::ink(last, lastRow, last.pixel(lastRow.topRight() + QPoint(20, 0))), 20)
         << "the last row does not show";
+}
+
+// The torn-off presets list follows the hand exactly from the first drag by its background on:
+// it keeps the size it was torn off at (40 points higher than the popover, more than its rows
+// need), its top under the hand. Its edges resize it from a few pixels inside, not only from their
+// outermost row.
+TEST_F(OlderBarHandling, TheTornOffPresetsListFollowsTheHandAndIsResizedFromJustInsideItsEdges) {
+    startDesktop();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(showTheBar({20, 200}, [](platform::UserDefaults& d) { storePresets(d, 6); }));
+    auto& nw = nibwise();
+    const auto popover = openThePresetsPopover();
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    const QRect before = x().geometry(popover->id);
+    const QPoint from = before.bottomLeft() + QPoint(30, -7);
+    x().drag(from, from + QPoint(-350, 20), 30);
+    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    const QRect start = x().settledGeometry(torn->id);
+    ASSERT_EQ(start.size(), before.size() + QSize(0, 40)) << "not torn off 40 points higher";
+    waitForStillScreen(start);
+
+    // By its background (beside the new-preset button's row, below the table), step by step: the
+    // window is where the hand has taken it after each step, at its size.
+    const QPoint hold = start.bottomLeft() + QPoint(6, -40);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(hold), torn->id); }, 10s) &&
+                x().roundTripWith(torn->id))
+        << "the torn-off list is not under the hand";
+    x().movePointer(hold);
+    x().pressButton();
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint by(step * 12, step * 4);
+        x().movePointer(hold + by);
+        const QRect expected(start.topLeft() + by, start.size());
+        if (!x().waitUntil([&] { return x().geometry(torn->id) == expected; }, 10s)) {
+            const QRect g = x().geometry(torn->id);
+            ADD_FAILURE() << "step " << step << ": the window is at " << g.x() << "," << g.y() << " " << g.width() << "x"
+                          << g.height() << ", the hand took it to " << expected.x() << "," << expected.y() << " "
+                          << expected.width() << "x" << expected.height();
+            break;
+        }
+    }
+    x().releaseButton();
+    x().sync();
+    const QRect moved = x().settledGeometry(torn->id);
+    EXPECT_EQ(moved, QRect(start.topLeft() + QPoint(120, 40), start.size())) << "letting go moved or resized it";
+    EXPECT_TRUE(moved.contains(hold + QPoint(120, 40))) << "the hand is no longer on the window";
+
+    // Pulled from 2 pixels inside its bottom edge, then its right edge.
+    const auto pull = [&](QPoint at, QPoint by, const char* label) {
+        const QRect was = x().geometry(torn->id);
+        x().drag(at, at + by, 10);
+        const QRect after = x().settledGeometry(torn->id);
+        keep(x().screenshot(), label);
+        EXPECT_EQ(after.topLeft(), was.topLeft()) << label << ": the window moved";
+        return after;
+    };
+    QRect now = pull(QPoint(moved.center().x(), moved.bottom() - 2), QPoint(0, -70), "bottom");
+    EXPECT_EQ(now.size(), moved.size() - QSize(0, 70)) << "its bottom edge did not take it 70 up";
+    now = pull(QPoint(now.right() - 2, now.center().y()), QPoint(40, 0), "right");
+    EXPECT_EQ(now.width(), moved.width() + 40) << "its right edge did not take it 40 wider";
+}
+
+// The bar's tool popovers stay open while the pointer is less than 100 points off them and close
+// once it goes further, with and without a compositing manager: the hand leaves each by its lower
+// edge and rests 3, 50 and 90 points below it, then 130.
+class PopoverLeaving : public OlderBarHandling, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PopoverLeaving, AToolPopoverStaysOpenUpToAHundredPointsOffItAndClosesBeyond) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheBar(GetParam()));
+    auto& nw = nibwise();
+    struct Tool {
+        const char* name;
+        QPoint button;  // on the bar's window
+    };
+    for (const Tool& tool : {Tool{"pressure curve", {568, 192}}, Tool{"rulers", {613, 192}}, Tool{"perspective", {657, 192}}}) {
+        SCOPED_TRACE(tool.name);
+        const QImage before = screenshot();
+        x().click(bar->geometry.topLeft() + tool.button);
+        const auto popover = nw.waitForWindow([&](const XWindowInfo& w) { return w.role == "PopoverWindow"; }, 5s);
+        ASSERT_TRUE(popover) << "the popover did not open";
+        const QRect placed = x().settledGeometry(popover->id);
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, placed) > 1000; }, 10s);
+        const auto open = [&] { return x().isViewable(popover->id); };
+        x().movePointer(placed.center());
+        ASSERT_TRUE(x().roundTripWith(popover->id));
+        for (const int below : {3, 50, 90}) {
+            x().movePointer(QPoint(placed.center().x(), placed.bottom() + below));
+            x().roundTripWith(popover->id);
+            // The program has had the pointer there and a while to act on it.
+            EXPECT_FALSE(x().waitUntil([&] { return !open(); }, 400ms)) << "closed " << below << " points below it";
+        }
+        x().movePointer(QPoint(placed.center().x(), placed.bottom() + 130));
+        EXPECT_TRUE(x().waitUntil([&] { return !open(); }, 5s)) << "still open 130 points below it";
+        if (open()) x().click(bar->geometry.topLeft() + tool.button);  // closed for the next one
+        ASSERT_TRUE(x().waitUntil([&] { return !open(); }, 5s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PopoverLeaving, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithCompositor" : "WithoutCompositor");
+                         });
+
+// With the bar in the middle of the screen, the presets popover stays right below its button as
+// a row's remove icon takes rows away: it shrinks from its bottom, its top where it was, also when
+// the row taken away had the longest title (the popover narrows at the same time).
+TEST_F(OlderBarHandling, ThePresetsPopoverStaysBelowItsButtonAsRowsAreRemoved) {
+    startDesktop();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(showTheBar({20, 200}, [](platform::UserDefaults& d) {
+        d.set("windowPosition", archiveSetting(platform::Point{300, 500}));  // the row's top left, mid-screen
+        storePresets(d, 6, {{1, "A preset with a rather long name"}});
+    }));
+    const auto popover = openThePresetsPopover();
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    const QRect opened = x().geometry(popover->id);
+    keep(x().screenshot(), "opened");
+    const int buttonBottom = bar->geometry.y() + 217;
+    ASSERT_LT(std::abs(opened.top() - buttonBottom), 12) << "the popover did not open right below its button";
+    for (int removed = 1; removed <= 2; ++removed) {
+        SCOPED_TRACE("removed " + std::to_string(removed));
+        const QRect before = x().geometry(popover->id);
+        // The second row: the pointer on it shows its remove icon at the row's right end.
+        const QPoint row = before.topLeft() + QPoint(60, 58 + 24 + 12);
+        const QPoint remove(before.right() - 15, row.y());
+        x().movePointer(row);
+        const QRect icon(remove - QPoint(6, 6), QSize(12, 12));
+        ASSERT_TRUE(x().waitUntil([&] { return image::spread(x().screenshot(), icon) > 60; }, 5s))
+            << "no remove icon on the row under the pointer";
+        x().click(remove);
+        ASSERT_TRUE(x().waitUntil([&] { return x().geometry(popover->id).height() == before.height() - 24; }, 5s))
+            << "the popover did not lose the row's height";
+        const QRect after = x().settledGeometry(popover->id);
+        keep(x().screenshot(), "removed-" + std::to_string(removed));
+        EXPECT_EQ(after.top(), opened.top()) << "the popover's top moved " << after.top() - opened.top()
+                                             << " px away from its button";
+        EXPECT_EQ(after.height(), before.height() - 24);
+        if (removed == 1) {
+            EXPECT_LT(after.width(), before.width()) << "the popover kept the long title's width";
+        }
+    }
 }
 
 // Every file of the program's stored settings, by its path.

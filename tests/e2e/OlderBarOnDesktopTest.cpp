@@ -1,5 +1,5 @@
 // The older bar's own windows on a real desktop: its preferences close by their close button and
-// leave the bar (and the panel) where they were; a preset name typed into the bar's presets
+// leave the bar (and the panel) where they were, and stay in front of the panel; a preset name typed into the bar's presets
 // popover at a person's pace arrives whole; its Import adds a document's presets after the
 // stored ones and says so; its popovers open one after another by clicks, every one of them; the
 // rulers popover's tools are chosen and switched off by clicks, and a perspective tool takes over;
@@ -28,6 +28,9 @@ constexpr QPoint kPerspectiveButton(657, 192);
 constexpr QPoint kFirstAngleLastDigit(673, 288);
 constexpr QPoint kSecondAngleFirstDigit(743, 288);
 constexpr QPoint kOlderPreferencesClose(17, 14);  // in the older preferences window
+constexpr QPoint kOlderPreferencesReset(127, 234);           // "Reset Tools to Defaults", on their first page
+constexpr QPoint kOlderPreferencesAppearanceTab(280, 36);    // the second pill
+constexpr QPoint kOlderPreferencesAppearanceMenu(240, 110);  // the appearance pop-up on that page
 constexpr QPoint kNewPreset(84, 89);              // in the presets popover
 // The popover's Import button, from the popover's top right corner: its header's first icon.
 constexpr QPoint kImportFromTopRight(-58, 30);
@@ -79,6 +82,61 @@ TEST_F(OlderBar, ClosingItsPreferencesLeavesTheBarAndThePanelWhereTheyWere) {
     const QImage after = screenshot("after");
     EXPECT_GT(image::spread(after, barRow(*bar)), 60) << "the bar is not on the screen";
     EXPECT_EQ(x().geometry(panel->id), panel->geometry) << "the panel moved (docked)";
+}
+
+// On a 1366 x 768 screen the older preferences open centred, over the panel: they stay in front of
+// it after "Reset Tools to Defaults" and after an appearance chosen in them, both of which change
+// what the panel shows.
+TEST_F(OlderBar, ThePreferencesStayInFrontOfThePanelAfterAResetAndAnAppearanceChange) {
+    startDesktop({.screen = QSize(1366, 768)});
+    if (IsSkipped()) return;
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 330);
+        d.setDouble("v4PanelPositionY", 180);
+        d.setInteger("perspectiveRayAmount", 32);  // a tool setting the reset puts back (to 16)
+    }));
+    bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(bar && panel) << nw.log();
+    shown = waitForScreen([&](const QImage& s) {
+        return image::spread(s, barRow(*bar)) > 60 && image::spread(s, x().geometry(panel->id)) > 60;
+    });
+    x().click(bar->geometry.topLeft() + kOlderPreferencesButton);
+    const auto prefs = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(prefs) << "the bar's dial did not open its preferences";
+    const QRect panelNow = x().geometry(panel->id);
+    const QRect overlap = prefs->geometry.intersected(panelNow).adjusted(4, 4, -4, -4);
+    ASSERT_GT(overlap.width() * overlap.height(), 60 * 60) << "the case's panel does not lie under the preferences";
+    const QImage open = waitForStillScreen(prefs->geometry, 300ms, 10s, "open");
+    ASSERT_TRUE(x().isAbove(prefs->id, panel->id)) << "the preferences opened behind the panel";
+    // In front: the place they share shows the preferences' own pixels, as they showed when opened.
+    const auto inFront = [&](const QImage& before, const char* label) {
+        EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(prefs->id, panel->id); }, 5s)) << label << ": behind the panel";
+        const QImage now = waitForStillScreen(prefs->geometry, 300ms, 10s, label);
+        EXPECT_LT(image::changed(now, before, overlap), overlap.width() * overlap.height() / 20)
+            << label << ": the panel shows where the preferences were";
+    };
+
+    x().click(prefs->geometry.topLeft() + kOlderPreferencesReset);
+    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().integerForKey("perspectiveRayAmount") == 16; }, 10s))
+        << "the tools were not reset";
+    inFront(open, "reset");
+
+    // The appearance page, its pop-up, "Dark".
+    x().click(prefs->geometry.topLeft() + kOlderPreferencesAppearanceTab);
+    const QImage page = waitForScreen([&](const QImage& s) { return image::changed(s, open, prefs->geometry) > 500; },
+                                      10s, "appearance page");
+    x().click(prefs->geometry.topLeft() + kOlderPreferencesAppearanceMenu);
+    ASSERT_TRUE(nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w); }, 5s)) << "the pop-up did not open";
+    x().pressKeys("Down");
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().integerForKey("skinMode") == 1; }, 10s))
+        << "Dark was not chosen";
+    const QImage dark = waitForScreen([&](const QImage& s) { return image::changed(s, page, prefs->geometry) > 2000; },
+                                      10s, "dark");
+    ASSERT_GT(image::changed(dark, page, prefs->geometry), 2000) << "the preferences did not turn dark";
+    inFront(dark, "dark");
 }
 
 // The bar's popover buttons, from the bar window's top left.
