@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "e2e/support/DesktopTest.h"
 #include "platform/Uuid.h"
+#include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
 #include "settings/SettingsStore.h"
@@ -105,6 +107,76 @@ TEST_F(OlderBarLongList, OpenRemoveAndNewPresetWithItsNameAreStored) {
     EXPECT_EQ(titles[4986], "Preset 4987");
     EXPECT_EQ(titles[4987], "Preset 4989");
     EXPECT_EQ(titles.back(), "Long list mine");
+}
+
+// A document of as many presets as a list holds, each the whole setup as the program captures it
+// (guides placed, curves drawn: about 4 KB of archive each, 20 MB for the list, more than twice
+// the 8 MiB bound of an archive), opened with the program: the older bar's list takes it whole,
+// in order, and keeps it over a restart.
+TEST_F(OlderBarLongList, ADocumentOfAFullListOfCapturedPresetsIsTakenWhole) {
+    startDesktop();
+    if (IsSkipped()) return;
+    const std::filesystem::path file = session().configHome().parent_path() / "Captured presets.nwv4";
+    NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        SettingsStore settings(&d);
+        settings.setGraphMapValues(std::vector<double>(40, 0.25));
+        settings.setLinearMapBreakPoints(BreakpointList{std::make_shared<Breakpoint>(platform::Point(0, 0)),
+                                                        std::make_shared<Breakpoint>(platform::Point(0.4, 0.6)),
+                                                        std::make_shared<Breakpoint>(platform::Point(1, 1))});
+        Document document;
+        for (std::size_t i = 0; i < kMaxPresetRecords; ++i) {
+            // Guides placed at places of their own in each preset, as a user's differ.
+            RulerPointList points;
+            for (int k = 0; k < 24; ++k) {
+                auto p = std::make_shared<RulerPoint>();
+                p->position = {100.0 + double(i) + 7 * k, 200.0 - 3 * k};
+                p->state = RulerPoint::State::Locked;
+                points.push_back(p);
+            }
+            settings.setBendyRulerPoints(points);
+            settings.setCircularRulerPoints(RulerPointList(points.begin(), points.begin() + 3));
+            settings.setPerspectiveThreePointData(RulerPointList(points.begin() + 3, points.begin() + 6));
+            settings.setTwoLockRulerPoints(RulerPointList(points.begin() + 6, points.begin() + 8));
+            settings.setPositionPullSlider(double(i % 100) / 100.0);
+            document.presets.push_back(std::make_shared<PresetData>(
+                "Captured " + std::to_string(i + 1), platform::Uuid::random(),
+                PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+        }
+        ASSERT_TRUE(document.writeToURL(file, "", nullptr));
+    });
+    options.arguments.push_back(file.string());
+    auto& nw = startNibwise(options);
+    RecordProperty("documentBytes", std::to_string(std::filesystem::file_size(file)));
+    ASSERT_GT(std::filesystem::file_size(file), 2 * platform::UnarchiveOptions::kDefaultMaxBytes);
+    ASSERT_TRUE(x().waitUntil([&] {
+        return nw.log().find("5000 Presets an die Preset-Liste der Menüleiste angehängt") != std::string::npos;
+    }, 60s)) << nw.log();
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && x().isInside(x().inputFocus(), w.id);
+    }, 20s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard";
+    // The alert's default button shows the bar, which is shown already.
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    // Saved a moment after the change, by the settings' writer thread.
+    ASSERT_TRUE(x().waitUntil([&] { return PresetManager(&nw.storedDefaults()).legacyPresets().size() == kMaxPresetRecords; },
+                              60s))
+        << "the document was not taken whole";
+    ASSERT_TRUE(nw.quit()) << nw.log();
+
+    std::vector<std::string> titles;
+    for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) titles.push_back(p->title.value_or(""));
+    ASSERT_EQ(titles.size(), kMaxPresetRecords);
+    EXPECT_EQ(titles.front(), "Captured 1");
+    EXPECT_EQ(titles.back(), "Captured 5000");
+    auto& again = startNibwise();
+    ASSERT_TRUE(again.quit()) << again.log();
+    EXPECT_EQ(PresetManager(&again.storedDefaults()).legacyPresets().size(), kMaxPresetRecords);
 }
 
 }  // namespace
