@@ -38,7 +38,9 @@ TEST_F(MuteSessionBus, TheProgramStartsWithinTheBusLimitShowsItsPanelAndRunsAlon
         const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_LT(took, platform::SingleInstance::nameHasOwnerLimit + 15s);
         EXPECT_TRUE(nw.logContains("der Session-Bus antwortet nicht")) << nw.log();
-        if (manner == Manner::mute || manner == Manner::drips) EXPECT_GE(bus.connections(), 1);
+        if (manner == Manner::mute || manner == Manner::drips) {
+            EXPECT_GE(bus.connections(), 1);
+        }
         EXPECT_TRUE(nw.running()) << nw.log();
         EXPECT_TRUE(nw.quit()) << "the program did not end cleanly on SIGTERM\n" << nw.log();
     }

@@ -332,7 +332,9 @@ TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
         EXPECT_GE(took, SingleInstance::nameHasOwnerLimit - std::chrono::milliseconds(50));
         EXPECT_LT(took, SingleInstance::nameHasOwnerLimit + std::chrono::seconds(1));
         EXPECT_TRUE(log.contains("der Session-Bus antwortet nicht")) << (log.records().empty() ? std::string() : log.records().back().message);
-        if (manner == Manner::mute || manner == Manner::drips) EXPECT_GE(bus.connections(), 1);
+        if (manner == Manner::mute || manner == Manner::drips) {
+            EXPECT_GE(bus.connections(), 1);
+        }
         EXPECT_FALSE(sessionBusFoundMute()) << "a bus named by address is not the session's";
     }
 }
