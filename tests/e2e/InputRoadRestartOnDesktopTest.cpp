@@ -55,15 +55,21 @@ TEST_F(InputRoadRestart, TheChoiceInThePreferencesTakesEffectAfterItsOwnRestartB
     // Where the window manager placed them for good: a slow start may still move them after they show.
     const QPoint corner = x().settledGeometry(prefs->id).topLeft();
     const QRect box(corner + QPoint(20, 582), QSize(14, 14));  // "Use HID Virtual Device"
-    const QRect button(corner + QPoint(160, 740), QSize(120, 22));  // "Restart Nibwise now"
+    // "Restart Nibwise now" shows below the box, right of its caption, where the lines above it
+    // (the log's path among them) put it.
+    const QRect below(corner + QPoint(140, 620), QSize(200, 320));
     const QImage before = waitForScreen([&](const QImage& s) { return image::spread(s, box) > 60; });
     x().click(box.center());
     ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("useHIDVirtualDevice"); }, 10s))
         << "the tick was not stored";
     // The section offers its restart.
     const QImage offered =
-        waitForScreen([&](const QImage& s) { return image::changed(s, before, button) > 200; }, 20s, "restart-offered");
-    ASSERT_GT(image::changed(offered, before, button), 200) << "the section offers no restart\n" << nw.log();
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, below) > 200; }, 20s, "restart-offered");
+    ASSERT_GT(image::changed(offered, before, below), 200) << "the section offers no restart\n" << nw.log();
+    QRect button;
+    for (int py = below.top(); py <= below.bottom(); ++py)
+        for (int px = below.left(); px <= below.right(); ++px)
+            if (image::changed(offered, before, QRect(px, py, 1, 1)) > 0) button |= QRect(px, py, 1, 1);
     x().click(button.center());
 
     // The first program ends; the one it started takes the session and the chosen road.
