@@ -629,7 +629,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, TheStatusWindowReadsOnTheScreenOnceFadedI
     test::WindowPicture picture;
     picture.image = shot;
     picture.readings = readOnScreen(shot, marksFile(*status), where);
-    EXPECT_NE(test::findReading(picture, "Standard mode: no Wacom tablet found"), nullptr);
+    EXPECT_NE(test::findReading(picture, "Standard mode: started with the simulated tablet"), nullptr);
     EXPECT_NE(test::findReading(picture, "Nibwise!"), nullptr);
     EXPECT_TRUE(test::isReadable(picture));
 }

@@ -199,7 +199,9 @@ protected:
         static const QRegularExpression name(QStringLiteral("^2026-12-17 00:(\\d\\d):(\\d\\d)$"));
         for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
             const QJsonObject m = v.toObject();
-            const auto match = name.match(m["what"].toString());
+            QString drawn = m["what"].toString();
+            drawn.remove(QChar(0x2068)).remove(QChar(0x2069));  // the name's isolates show nothing
+            const auto match = name.match(drawn);
             if (m["role"].toString() != "text" || !match.hasMatch()) continue;
             const QRect at = QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
                                  .toAlignedRect()

@@ -153,7 +153,10 @@ std::optional<QRect> DesktopTest::textOnScreen(const std::string& marksFile, con
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
         const QJsonObject m = v.toObject();
-        if (m["role"].toString() != "text" || m["what"].toString() != what) continue;
+        // A name is drawn set apart from the line's direction (U+2068 ... U+2069), which shows nothing.
+        QString drawn = m["what"].toString();
+        drawn.remove(QChar(0x2068)).remove(QChar(0x2069));
+        if (m["role"].toString() != "text" || drawn != what) continue;
         return QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
             .toAlignedRect()
             .translated(window.topLeft());
