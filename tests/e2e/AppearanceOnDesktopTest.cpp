@@ -650,10 +650,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, AnAlertsTextsAndButtonReadOnTheScreen) {
     options.arguments.push_back(file.string());
     options.environment["NW_INK_MARKS_DIR"] = marks_;
     auto& nw = startNibwise(options);
-    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
-        return w.viewable && w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 &&
-               w.geometry.size() != x().screenSize() && x().isInside(x().inputFocus(), w.id);
-    }, 15s);
+    const auto alert = waitForAlertWithTheKeyboard();
     ASSERT_TRUE(alert) << "no alert took the keyboard\n" << nw.log();
     const QImage shot = waitForSettledScreen([&](const QImage&) { return hasMarks(*alert); }, "alert");
     test::WindowPicture picture;

@@ -390,10 +390,7 @@ TEST_F(OlderBar, TheDocumentsAlertShowsTheHiddenBarAndItsNameAsItStands) {
     NibwiseOptions options;
     options.arguments.push_back(file.string());
     auto& nw = startNibwise(options);
-    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
-        return w.viewable && w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 &&
-               w.geometry.size() != x().screenSize() && x().isInside(x().inputFocus(), w.id);
-    }, 15s);
+    const auto alert = waitForAlertWithTheKeyboard();
     ASSERT_TRUE(alert) << "no alert took the keyboard\n" << nw.log();
     const QRect area = x().geometry(alert->id);
     const QImage shown = waitForScreen([&](const QImage& s) { return image::spread(s, area) > 60; }, 10s, "alert");

@@ -144,6 +144,13 @@ NibwiseOptions DesktopTest::withInkMarks(NibwiseOptions options) {
     return options;
 }
 
+std::optional<XWindowInfo> DesktopTest::waitForAlertWithTheKeyboard(std::chrono::milliseconds timeout) {
+    return nibwise().waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 &&
+               w.geometry.size() != x().screenSize() && x().isInside(x().inputFocus(), w.id);
+    }, timeout);
+}
+
 std::string DesktopTest::inkMarksFile(const XWindowInfo& window) {
     return (session().folder() / "ink" / (std::to_string(window.id) + ".json")).string();
 }

@@ -74,6 +74,10 @@ protected:
     /// program was started with).
     std::optional<XWindowInfo> waitForStatusWindow(std::chrono::milliseconds timeout = 15s);
 
+    /// The program's alert that holds the keyboard: a titled window of its own, neither the overlay
+    /// nor a pop-up, with the X input focus inside it.
+    std::optional<XWindowInfo> waitForAlertWithTheKeyboard(std::chrono::milliseconds timeout = 15s);
+
     /// A pop-up of the program (a menu, a tool-tip, a list): one of its windows that no window
     /// manager handles, other than the overlay's, which cover the screen.
     bool isPopUp(const XWindowInfo& w) { return w.overrideRedirect && w.geometry.size() != x().screenSize(); }
