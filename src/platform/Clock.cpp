@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/RunLoopDetail.h"
 
@@ -26,6 +27,17 @@ std::atomic<Clock*>& currentClock() {
     return clock;
 }
 
+// The overrides alive, a list from the latest (the one whose clock is current) down.
+struct Overrides {
+    std::mutex mutex;
+    ScopedClockOverride* latest = nullptr;
+};
+
+Overrides& overrides() {
+    static Overrides* o = new Overrides;  // overrides may end while statics go
+    return *o;
+}
+
 }  // namespace
 
 Clock& Clock::system() {
@@ -35,14 +47,31 @@ Clock& Clock::system() {
 
 Clock& Clock::current() { return *currentClock().load(); }
 
-ScopedClockOverride::ScopedClockOverride(Clock& clock)
-    : clock_(&clock), previous_(currentClock().exchange(&clock)) {
+ScopedClockOverride::ScopedClockOverride(Clock& clock) : clock_(&clock) {
+    {
+        Overrides& o = overrides();
+        std::lock_guard lock(o.mutex);
+        below_ = o.latest;
+        if (below_) below_->above_ = this;
+        o.latest = this;
+        currentClock().store(clock_);
+    }
     detail::clockChanged();
 }
 
 ScopedClockOverride::~ScopedClockOverride() {
-    currentClock().store(previous_);
-    detail::dropTimedWork(clock_);
+    {
+        Overrides& o = overrides();
+        std::lock_guard lock(o.mutex);
+        if (below_) below_->above_ = above_;
+        if (above_) {
+            above_->below_ = below_;  // a later override stays current
+        } else {
+            o.latest = below_;
+            currentClock().store(below_ ? below_->clock_ : &Clock::system());
+        }
+    }
+    detail::dropTimedWork(clock_);  // also waits for a timing thread reading the clock
     detail::clockChanged();
 }
 

@@ -24,9 +24,12 @@ public:
 inline double monotonicUptime() { return Clock::current().uptime(); }
 inline double wallClockTime() { return Clock::current().wallTime(); }
 
-// Installs a clock for its lifetime (nests). When it ends, timers and delayed work that
-// were scheduled against the clock are dropped, so nothing scheduled in virtual time leaks
-// into whatever runs next.
+// Installs a clock for its lifetime (nests). The current clock is that of the latest override
+// still alive, whatever order overrides end in: one that ends below a later one leaves the
+// later clock installed and is taken out from under it, so an ended override's clock is never
+// current again. When it ends, timers and delayed work that were scheduled against the clock
+// are dropped, so nothing scheduled in virtual time leaks into whatever runs next, and a timing
+// thread still looking at the clock is waited for. The clock must outlive its override.
 class ScopedClockOverride {
 public:
     explicit ScopedClockOverride(Clock& clock);
@@ -36,7 +39,8 @@ public:
 
 private:
     Clock* clock_;
-    Clock* previous_;
+    ScopedClockOverride* below_ = nullptr;  // the override installed before this one, if alive
+    ScopedClockOverride* above_ = nullptr;  // the override installed over this one, if alive
 };
 
 }  // namespace nw::platform

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -131,6 +132,53 @@ TEST(RunLoop, EndingTheClockOverrideDropsItsPendingWork) {
     }
     RunLoop::runUntilIdle();
     EXPECT_FALSE(ran);
+}
+
+TEST(RunLoop, ClockOverridesEndedInAnyOrderLeaveTheLatestLiveClockCurrent) {
+    // Three clocks installed in turn and their overrides ended in every order; each clock is
+    // freed with its override, so a dead clock left current is read after its end.
+    std::vector<int> order{0, 1, 2};
+    do {
+        SCOPED_TRACE("ended in the order " + std::to_string(order[0]) + std::to_string(order[1]) +
+                     std::to_string(order[2]));
+        std::unique_ptr<ManualClock> clocks[3];
+        std::unique_ptr<ScopedClockOverride> uses[3];
+        for (int i = 0; i < 3; ++i) {
+            clocks[i] = std::make_unique<ManualClock>(10.0 * (i + 1));
+            uses[i] = std::make_unique<ScopedClockOverride>(*clocks[i]);
+        }
+        for (const int ended : order) {
+            uses[ended].reset();
+            clocks[ended].reset();
+            int latest = -1;
+            for (int i = 0; i < 3; ++i)
+                if (uses[i]) latest = i;
+            if (latest < 0) {
+                EXPECT_EQ(&Clock::current(), &Clock::system());
+                EXPECT_FALSE(Clock::current().isManual());
+            } else {
+                EXPECT_EQ(&Clock::current(), clocks[latest].get());
+                EXPECT_EQ(monotonicUptime(), 10.0 * (latest + 1));
+            }
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(RunLoop, DelayedWorkOfAnotherQueueWaitsForTheClockThatStaysWhenAnEarlierOverrideEnds) {
+    auto earlier = std::make_unique<ManualClock>(10.0);
+    auto useEarlier = std::make_unique<ScopedClockOverride>(*earlier);
+    ManualClock later(20.0);
+    ScopedClockOverride useLater(later);
+    DispatchQueue queue("test.overrides");
+    Semaphore done;
+    queue.asyncAfter(0.5, [&] { done.signal(); });
+    useEarlier.reset();
+    earlier.reset();
+    // The timing thread looks at the current clock again: still the manual one, so nothing is
+    // handed over in real time.
+    EXPECT_FALSE(done.wait(0.05));
+    later.advance(0.5);
+    EXPECT_TRUE(done.wait(10.0));
 }
 
 TEST(RunLoop, ManualWallClockMovesWithUptime) {
