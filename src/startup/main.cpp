@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <limits>
 #include <optional>
@@ -176,13 +177,38 @@ int main(int argc, char** argv) {
     const auto windowList = platform::X11WindowListProvider::connect();
 
     MainInterface ui = loadMainInterface();
+    // The program's last words with the simulated tablet: what the applications got, the stop's
+    // own events included, and whether the last of them left the pen's button held.
+    static std::function<void()> sayWhatApplicationsGot;
+    sayWhatApplicationsGot = [&events, controller = std::weak_ptr(ui.overlayController)] {
+        auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend());
+        if (!simulated) return;
+        const auto& received = simulated->received();
+        const auto lastPress = std::find_if(received.rbegin(), received.rend(), [](const platform::Event& e) {
+            return e.type() == platform::EventType::LeftMouseDown || e.type() == platform::EventType::LeftMouseDragged ||
+                   e.type() == platform::EventType::LeftMouseUp;
+        });
+        const bool held = lastPress != received.rend() && lastPress->type() != platform::EventType::LeftMouseUp;
+        const auto overlay = controller.lock();
+        appLog("[App] Ende: " + std::to_string(simulated->driver().samplesPosted()) + " Stiftproben, " +
+               std::to_string(overlay ? overlay->tapStrokeCount : 0) + " Striche verarbeitet, " +
+               std::to_string(received.size() + simulated->droppedCount()) +
+               " Ereignisse an Anwendungen geliefert, linke Taste " + (held ? "gedrückt" : "oben"));
+        // Written after the stop's own flush: on the disk before the process ends.
+        HIDDiagnosticsLog::shared().flushAndWait();
+    };
     // Qt ends the process at once (exit) when the X server goes away, the main loop never
-    // returning: what was recorded is kept on the way out. The hook runs before the settings' own,
-    // which saves what is left of them.
+    // returning: what was recorded is kept on the way out, and the applications get the release
+    // of a stroke under way. The hook runs before the settings' own, which saves what is left of
+    // them.
     static std::weak_ptr<AppDelegate> endsAbruptly;
     endsAbruptly = ui.delegate;
     std::atexit([] {
-        if (const auto delegate = endsAbruptly.lock()) delegate->applicationWillEndAbruptly();
+        const auto delegate = endsAbruptly.lock();
+        if (!delegate) return;
+        delegate->applicationWillEndAbruptly();
+        platform::EventSystem::shared().releaseButtonsHeldByApplications();
+        sayWhatApplicationsGot();
     });
 
     platform::SignalWatcher stopOnSignal([&app](int signal) {
@@ -215,22 +241,11 @@ int main(int argc, char** argv) {
     instance.stopTaking();
 
     ui.delegate->applicationWillTerminate();
-    // What the applications got, the orderly stop's own events included, and whether the last
-    // of them left the pen's button held.
-    if (auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend())) {
-        const auto& received = simulated->received();
-        const auto lastPress = std::find_if(received.rbegin(), received.rend(), [](const platform::Event& e) {
-            return e.type() == platform::EventType::LeftMouseDown || e.type() == platform::EventType::LeftMouseDragged ||
-                   e.type() == platform::EventType::LeftMouseUp;
-        });
-        const bool held = lastPress != received.rend() && lastPress->type() != platform::EventType::LeftMouseUp;
-        appLog("[App] Ende: " + std::to_string(simulated->driver().samplesPosted()) + " Stiftproben, " +
-               std::to_string(ui.overlayController ? ui.overlayController->tapStrokeCount : 0) +
-               " Striche verarbeitet, " + std::to_string(received.size() + simulated->droppedCount()) +
-               " Ereignisse an Anwendungen geliefert, linke Taste " + (held ? "gedrückt" : "oben"));
-        // Written after the stop's own flush: on the disk before the process ends.
-        HIDDiagnosticsLog::shared().flushAndWait();
-    }
+    // A stroke under way when the program was told to end (its quit, a signal, a restart) is
+    // released: no application is left with the pen's button held.
+    events.releaseButtonsHeldByApplications();
+    sayWhatApplicationsGot();
+    sayWhatApplicationsGot = nullptr;
     // A real tablet is given back and the virtual pen removed before the program ends.
     events.setBackend(nullptr);
     return 0;

@@ -586,7 +586,11 @@ void EvdevInputBackend::closeTablet(bool removed) {
     intakeTimer_.reset();
     nodeNotifier_.reset();
     reader_->stop();
-    if (removed) liftThroughTaps();  // the pen goes with the tablet
+    if (removed) {
+        liftThroughTaps();  // the pen goes with the tablet
+        // What a tap held back of that release (or a stroke it had not let end) is still ended.
+        if (system_) system_->releaseButtonsHeldByApplications();
+    }
     writer_.reset();  // lifts the pen and destroys the device
     if (grabbed_) io_.grab(fd_, false);
     grabbed_ = false;

@@ -1,11 +1,14 @@
 #include "platform/input/EventSystem.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/Timer.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/KeyCodes.h"
 
@@ -61,6 +64,7 @@ void EventTap::disableByUserInput() {
 EventSystem::EventSystem() : keysDown_(kKeyCount, false) { postStack_.reserve(64); }
 
 EventSystem::~EventSystem() {
+    if (heldObservedPointerTimer_) heldObservedPointerTimer_->invalidate();
     if (backend_) backend_->stop();
     for (auto& t : taps_)
         if (t->handle) t->handle->system_ = nullptr;
@@ -158,6 +162,7 @@ void EventSystem::post(const Event& event, TapLocation location) {
     if (isPointerOrTablet(e.type_)) {
         e.flags_ |= modifierFlags_ & kPointerModifiers;
         lastDevicePointer_ = std::max(lastDevicePointer_, e.timestamp_);
+        heldObservedPointer_.reset();
         if (isMouseEventType(e.type_)) mouseLocation_ = e.location_;
     }
     std::size_t first = 0;
@@ -276,9 +281,66 @@ void EventSystem::deliver(Event& event) {
             if (programHandler_) programHandler_(event);
         } else if (backend_) {
             backend_->deliver(event);
+            noteApplicationButtons(event);
         }
     }
     if (--routingDepth_ == 0) settle();
+}
+
+namespace {
+
+// The button an event presses (true) or releases (false), none for every other event.
+std::optional<std::pair<std::uint32_t, bool>> buttonChange(const Event& event) {
+    switch (event.type()) {
+    case EventType::LeftMouseDown: return std::pair{0u, true};
+    case EventType::LeftMouseUp: return std::pair{0u, false};
+    case EventType::RightMouseDown: return std::pair{1u, true};
+    case EventType::RightMouseUp: return std::pair{1u, false};
+    case EventType::OtherMouseDown:
+    case EventType::OtherMouseUp: {
+        const auto n = event.integerValue(EventField::MouseButtonNumber);
+        if (n < 2 || n >= 32) return std::nullopt;
+        return std::pair{static_cast<std::uint32_t>(n), event.type() == EventType::OtherMouseDown};
+    }
+    default: return std::nullopt;
+    }
+}
+
+EventType releaseOf(std::uint32_t button) {
+    return button == 0 ? EventType::LeftMouseUp : button == 1 ? EventType::RightMouseUp : EventType::OtherMouseUp;
+}
+
+}  // namespace
+
+void EventSystem::noteApplicationButtons(const Event& event) {
+    if (const auto change = buttonChange(event)) {
+        const std::uint32_t bit = 1u << change->first;
+        if (change->second) {
+            applicationButtons_ |= bit;
+            applicationPress_ = event;
+        } else {
+            applicationButtons_ &= ~bit;
+        }
+    } else if (applicationButtons_ != 0 && isMouseEventType(event.type_)) {
+        applicationPress_.location_ = event.location_;
+    }
+}
+
+void EventSystem::releaseButtonsHeldByApplications() {
+    if (applicationButtons_ == 0) return;
+    const std::uint32_t held = std::exchange(applicationButtons_, 0u);
+    if (!backend_) return;
+    for (std::uint32_t button = 0; button < 32; ++button) {
+        if (!(held & (1u << button))) continue;
+        Event up = applicationPress_;
+        up.type_ = releaseOf(button);
+        up.timestamp_ = now();
+        up.setIntegerValue(EventField::MouseButtonNumber, button);
+        up.setDoubleValue(EventField::MousePressure, 0);
+        up.setIntegerValue(EventField::TabletPressure, 0);
+        Log::info("[Input] Taste " + std::to_string(button) + " der Anwendungen losgelassen (Ende mitten im Strich)");
+        backend_->deliver(up);
+    }
 }
 
 void EventSystem::noteDeviceEvent(const Event& event) {
@@ -334,9 +396,23 @@ void EventSystem::deliverToGlobalMonitors(const Event& event) {
 }
 
 void EventSystem::postObservedPointer(Point location) {
-    if (location == mouseLocation_ || pressedButtons_ != 0) return;
+    if (pressedButtons_ != 0) return;
     const std::uint64_t t = now();
-    if (lastDevicePointer_ != 0 && t < lastDevicePointer_ + kObservedPointerQuiet) return;
+    if (lastDevicePointer_ != 0 && t < lastDevicePointer_ + kObservedPointerQuiet) {
+        // Set aside, not dropped: a mouse moved right after the pen, and then left at rest (the
+        // desktop's pointer says nothing more while it rests), is followed once the devices have
+        // been quiet long enough. A device's next pointer event drops it (the pen's own moves
+        // show late on the desktop).
+        heldObservedPointer_ = location;
+        if (!heldObservedPointerTimer_ || !heldObservedPointerTimer_->isValid()) {
+            const double wait = static_cast<double>(lastDevicePointer_ + kObservedPointerQuiet - t) / 1e9;
+            heldObservedPointerTimer_ = Timer::scheduled(wait, false, [this](Timer&) {
+                if (const auto held = std::exchange(heldObservedPointer_, std::nullopt)) postObservedPointer(*held);
+            });
+        }
+        return;
+    }
+    if (location == mouseLocation_) return;
     mouseLocation_ = location;
     Event e(EventType::MouseMoved);
     e.location_ = location;
@@ -391,6 +467,7 @@ void EventSystem::removeMonitor(MonitorToken token) {
 }
 
 void EventSystem::setBackend(std::unique_ptr<InputBackend> backend) {
+    releaseButtonsHeldByApplications();
     if (backend_) backend_->stop();
     backend_ = std::move(backend);
     if (backend_) backend_->start(*this);
@@ -415,7 +492,11 @@ void EventSystem::reset() {
     modifierFlags_ = 0;
     mouseLocation_ = {};
     pressedButtons_ = 0;
+    applicationButtons_ = 0;
     lastDevicePointer_ = 0;
+    heldObservedPointer_.reset();
+    if (heldObservedPointerTimer_) heldObservedPointerTimer_->invalidate();
+    heldObservedPointerTimer_.reset();
     tapTimeoutNanos_ = 1'000'000'000;
     tapsPermitted_ = true;
     needsSettle_ = false;

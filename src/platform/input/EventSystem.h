@@ -42,6 +42,7 @@ namespace nw::platform {
 
 class EventSystem;
 class InputBackend;
+class Timer;
 
 enum class TapLocation : std::uint32_t { HID = 0, Session = 1, AnnotatedSession = 2 };
 enum class TapPlacement : std::uint32_t { HeadInsert = 0, TailAppend = 1 };
@@ -132,9 +133,11 @@ public:
     // The pointer where the window system shows it (global display coordinates), moved by a device
     // the program does not read (a mouse): it becomes the mouse location, and a mouse-moved event
     // there with the keys held goes to the global monitors only (no tap, no application gets it
-    // again). Nothing happens where the pointer already is, while a button of the devices is
-    // held, and for kObservedPointerQuiet after their last pointer or tablet event: they report
-    // the pointer themselves, and the window system shows their moves a moment late. Main thread.
+    // again). Nothing happens where the pointer already is and while a button of the devices is
+    // held; within kObservedPointerQuiet after their last pointer or tablet event the place is set
+    // aside and followed once that time has passed, unless a device's pointer event came
+    // meanwhile: they report the pointer themselves, and the window system shows their moves a
+    // moment late. Main thread.
     void postObservedPointer(Point location);
     static constexpr std::uint64_t kObservedPointerQuiet = 250'000'000;  // nanoseconds
     // A press of the left button by a device the program does not read (a mouse), at the pointer
@@ -159,8 +162,17 @@ public:
     void setHotKeyFilter(std::function<bool(const Event&)> filter) { hotKeyFilter_ = std::move(filter); }
 
     // --- Backend: where device events come from and where other applications' events go.
-    // Setting a backend stops the previous one and starts the new one.
+    // Setting a backend releases what the applications hold (below), stops the previous one and
+    // starts the new one.
     void setBackend(std::unique_ptr<InputBackend> backend);
+    // The mouse buttons the applications hold down: bit n for button n, by the presses and
+    // releases delivered to them (a stroke under way).
+    std::uint32_t buttonsHeldByApplications() const { return applicationButtons_; }
+    // Ends what the applications hold: each button they hold gets its release, where their last
+    // press or drag left the pointer, with that press's tablet fields and no pressure, straight to
+    // the backend's sink (no tap, hot key or monitor sees it). For every way the program or its
+    // road ends while the pen is down. Main thread.
+    void releaseButtonsHeldByApplications();
     InputBackend* backend() const { return backend_.get(); }
 
     // --- State.
@@ -211,6 +223,7 @@ private:
     void deliver(Event& event);
     void deliverToGlobalMonitors(const Event& event);  // an observed event: global monitors only
     void noteDeviceEvent(const Event& event);
+    void noteApplicationButtons(const Event& event);  // an event delivered to the applications
     void settle();  // after routing: drop removed entries, add taps created meanwhile
 
     std::uint64_t tapTimeoutNanos_ = 1'000'000'000;
@@ -237,7 +250,11 @@ private:
     EventFlags modifierFlags_ = 0;
     Point mouseLocation_;
     std::uint32_t pressedButtons_ = 0;
+    std::uint32_t applicationButtons_ = 0;
+    Event applicationPress_;  // the last press delivered to the applications, moved with its drags
     std::uint64_t lastDevicePointer_ = 0;  // time stamp of the devices' last pointer or tablet event
+    std::optional<Point> heldObservedPointer_;  // observed too soon after the devices' last event
+    std::shared_ptr<Timer> heldObservedPointerTimer_;
     std::uint64_t penPlacements_ = 0;
 };
 

@@ -38,11 +38,32 @@ std::vector<PenSample> ScriptedPenSource::stroke(Point from, Point to, std::size
     return out;
 }
 
-TriggeredStrokeSource::TriggeredStrokeSource(Point from, Point to, std::size_t count, std::string triggerPath)
+TriggeredStrokeSource::TriggeredStrokeSource(Point from, Point to, std::size_t count, std::string triggerPath,
+                                             Motion motion)
     : stroke_(ScriptedPenSource::stroke(from, to, count)),
       trigger_(std::move(triggerPath)),
-      done_(trigger_ + ".done"),
-      position_(stroke_.size()) {}
+      done_(trigger_ + ".done") {
+    switch (motion) {
+    case Motion::stroke: break;
+    case Motion::hover:
+        stroke_.pop_back();  // stays in proximity
+        for (PenSample& s : stroke_) {
+            s.touching = false;
+            s.pressure = 0;
+        }
+        break;
+    case Motion::hold:
+        lift_.assign(stroke_.end() - 2, stroke_.end());
+        stroke_.pop_back();              // neither leaves proximity
+        stroke_.back().touching = true;  // nor lifts the tip at the end
+        break;
+    }
+    position_ = stroke_.size();
+    rest_ = stroke_.back();  // before the first motion the pen is away
+    rest_.inProximity = rest_.touching = false;
+    rest_.pressure = 0;
+    rest_.delayNanos = 50'000'000;
+}
 
 bool TriggeredStrokeSource::next(PenSample& sample) {
     if (finishing_) {
@@ -51,22 +72,27 @@ bool TriggeredStrokeSource::next(PenSample& sample) {
         const int fd = ::open(done_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
-    if (position_ == stroke_.size() && ::unlink(trigger_.c_str()) == 0) {
+    if (position_ == playing_->size() && ::unlink(trigger_.c_str()) == 0) {
         ::unlink(done_.c_str());
+        // A held stroke is lifted by the next appearance.
+        playing_ = !lift_.empty() && rest_.touching ? &lift_ : &stroke_;
         position_ = 0;
     }
-    if (position_ < stroke_.size()) {
-        sample = stroke_[position_++];
-        finishing_ = position_ == stroke_.size();
+    if (position_ < playing_->size()) {
+        sample = (*playing_)[position_++];
+        if (position_ == playing_->size()) {
+            finishing_ = true;
+            rest_ = sample;  // where the motion ended (out of proximity after a stroke)
+            rest_.delayNanos = 50'000'000;
+        }
         return true;
     }
-    sample = stroke_.back();  // out of proximity where the stroke ended
-    sample.delayNanos = 50'000'000;
+    sample = rest_;
     return true;
 }
 
 std::unique_ptr<TriggeredStrokeSource> TriggeredStrokeSource::fromArgument(std::string_view argument,
-                                                                           std::string& error) {
+                                                                           std::string& error, Motion motion) {
     double v[4] = {};
     std::string_view rest = argument;
     for (double& value : v) {
@@ -84,7 +110,7 @@ std::unique_ptr<TriggeredStrokeSource> TriggeredStrokeSource::fromArgument(std::
         error = "the stroke names no trigger file";
         return nullptr;
     }
-    return std::make_unique<TriggeredStrokeSource>(Point{v[0], v[1]}, Point{v[2], v[3]}, 40, std::string(rest));
+    return std::make_unique<TriggeredStrokeSource>(Point{v[0], v[1]}, Point{v[2], v[3]}, 40, std::string(rest), motion);
 }
 
 SyntheticPenPattern::SyntheticPenPattern(Shape shape, Point center, double size, std::size_t samplesPerStroke)
@@ -148,7 +174,10 @@ std::unique_ptr<PenSampleSource> makePenSampleSource(std::string_view kind, std:
         }
         return std::make_unique<SyntheticPenPattern>(shape, Point{800, 500}, 400);
     }
+    using Motion = TriggeredStrokeSource::Motion;
     if (kind == "stroke") return TriggeredStrokeSource::fromArgument(argument, error);
+    if (kind == "hover") return TriggeredStrokeSource::fromArgument(argument, error, Motion::hover);
+    if (kind == "hold") return TriggeredStrokeSource::fromArgument(argument, error, Motion::hold);
     auto it = factories().find(kind);
     if (it == factories().end()) {
         error = "unknown pen sample source \"" + std::string(kind) + "\"";

@@ -59,19 +59,29 @@ private:
 // the stroke is drawn (ScriptedPenSource::stroke, one sample per report); once its last events
 // have gone through, "<file>.done" is made. Another process (an end-to-end test) thus says when
 // the pen draws and learns when it has drawn. Endless.
+// Two other motions take the same way: a hover (the pen in proximity along the line, the tip never
+// down, staying in proximity at its end) and a held stroke (pressed at the start, dragged along the
+// line and left pressed at its end, as a hand resting mid-stroke, until the file's next appearance
+// lifts it there and takes it away); each stays where it ended until the file appears again.
 class TriggeredStrokeSource final : public PenSampleSource {
 public:
-    TriggeredStrokeSource(Point from, Point to, std::size_t count, std::string triggerPath);
+    enum class Motion { stroke, hover, hold };
+    TriggeredStrokeSource(Point from, Point to, std::size_t count, std::string triggerPath,
+                          Motion motion = Motion::stroke);
     bool next(PenSample& sample) override;
     // "<x1>,<y1>,<x2>,<y2>,<file>", global display coordinates; nullptr with `error` set when the
     // text does not read so.
-    static std::unique_ptr<TriggeredStrokeSource> fromArgument(std::string_view argument, std::string& error);
+    static std::unique_ptr<TriggeredStrokeSource> fromArgument(std::string_view argument, std::string& error,
+                                                               Motion motion = Motion::stroke);
 
 private:
     std::vector<PenSample> stroke_;
+    std::vector<PenSample> lift_;  // a held stroke's end: lifted, then away
+    const std::vector<PenSample>* playing_ = &stroke_;
     std::string trigger_;
     std::string done_;
-    std::size_t position_ = 0;  // stroke_.size(): waiting for the trigger
+    PenSample rest_;            // what the pen reports between motions
+    std::size_t position_ = 0;  // playing_->size(): waiting for the trigger
     bool finishing_ = false;    // the stroke's last sample went out with the previous report
 };
 

@@ -258,10 +258,13 @@ TEST_F(EvdevBackend, StoppingLiftsThePenRemovesTheVirtualPenAndGivesTheTabletBac
     (void)io.takeFrames();
 
     system.setBackend(nullptr);
+    // The applications' press released first (the event system ends what they hold), then the pen
+    // taken out of proximity as the virtual pen goes.
     const auto frames = io.takeFrames();
-    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOUCH), 0);
-    EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOOL_PEN), 0);
+    EXPECT_EQ(frameValue(frames[1], EV_KEY, BTN_TOUCH), -99999) << "released twice";
+    EXPECT_EQ(frameValue(frames[1], EV_KEY, BTN_TOOL_PEN), 0);
     EXPECT_TRUE(io.uinputDevices().front().destroyed);
     EXPECT_FALSE(io.node(dir + "/event3").grabbed);
 }

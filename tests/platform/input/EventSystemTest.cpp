@@ -418,4 +418,117 @@ TEST_F(EventSystemTest, EventsPostedFromAnotherThreadGoInOnTheMainLoopInOrder) {
     EXPECT_EQ(sim->received().size(), 3u);
 }
 
+// The mouse moved right after the pen and then left at rest (the desktop's pointer says nothing
+// more while it rests): the place seen too soon is followed once the devices have been quiet a
+// quarter second, and not when the pen moved again meanwhile (its own moves show late).
+TEST_F(EventSystemTest, AnObservedPointerSeenTooSoonAfterThePenIsFollowedOnceThePenRests) {
+    std::vector<Point> monitored;
+    system.addGlobalMonitor(kPenMask, [&](const Event& e) { monitored.push_back(e.location()); });
+    system.post(mouse(EventType::LeftMouseDown, {500, 500}));
+    system.post(mouse(EventType::LeftMouseUp, {510, 500}));
+    monitored.clear();
+    clock.advance(0.05);
+    system.postObservedPointer({700, 300});  // the mouse, moved on at once
+    EXPECT_TRUE(monitored.empty());
+    clock.advance(0.25);
+    EXPECT_EQ(monitored, (std::vector{Point(700, 300)}));
+    EXPECT_EQ(system.mouseLocation(), Point(700, 300));
+
+    system.post(mouse(EventType::MouseMoved, {520, 500}));
+    monitored.clear();
+    system.postObservedPointer({515, 500});  // the pen's move before this one, shown late
+    clock.advance(0.1);
+    system.post(mouse(EventType::MouseMoved, {530, 500}));
+    monitored.clear();
+    clock.advance(0.5);
+    EXPECT_TRUE(monitored.empty()) << "a place older than the pen's last move was followed";
+    EXPECT_EQ(system.mouseLocation(), Point(530, 500));
+}
+
+// A backend whose sink lives on after it: what the applications got before and at its stop.
+class KeptSinkBackend final : public InputBackend {
+public:
+    explicit KeptSinkBackend(std::vector<Event>& sink) : sink_(sink) {}
+    std::string_view name() const override { return "kept"; }
+    void start(EventSystem&) override {}
+    void stop() override { stopped_ = true; }
+    void deliver(const Event& event) override {
+        EXPECT_FALSE(stopped_) << "delivered after its stop";
+        sink_.push_back(event);
+    }
+
+private:
+    std::vector<Event>& sink_;
+    bool stopped_ = false;
+};
+
+// However the road ends while the applications hold the pen's button (the backend replaced or
+// removed, the program ending), they get its release where the stroke left the pointer, once, with
+// the press's tablet fields and no pressure, and no tap sees it. A stroke that ended, a press the
+// program itself got, and a tap that swallowed the press leave nothing to release.
+TEST_F(EventSystemTest, ButtonsTheApplicationsHoldAreReleasedWhenTheRoadEnds) {
+    enum class End { backendReplaced, backendRemoved, releasedDirectly };
+    enum class Stroke { underWay, ended, pressSwallowed, pressToTheProgram };
+    struct Case {
+        const char* name;
+        End end;
+        Stroke stroke;
+        bool released;
+    };
+    const Case cases[] = {
+        {"replaced mid-stroke", End::backendReplaced, Stroke::underWay, true},
+        {"removed mid-stroke", End::backendRemoved, Stroke::underWay, true},
+        {"program ends mid-stroke", End::releasedDirectly, Stroke::underWay, true},
+        {"stroke ended", End::backendRemoved, Stroke::ended, false},
+        {"press swallowed by a tap", End::backendRemoved, Stroke::pressSwallowed, false},
+        {"press to this program", End::backendRemoved, Stroke::pressToTheProgram, false},
+    };
+    std::vector<Event> sink;  // outlives every backend that delivers to it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system.reset();
+        sink.clear();
+        system.setBackend(std::make_unique<KeptSinkBackend>(sink));
+        int tapped = 0;
+        auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                    [&](EventTapProxy, EventType type, Event& e) -> Event* {
+                                        ++tapped;
+                                        return c.stroke == Stroke::pressSwallowed && type == EventType::LeftMouseDown
+                                                   ? nullptr
+                                                   : &e;
+                                    });
+        if (c.stroke == Stroke::pressToTheProgram) system.setProgramTargetTest([](const Event&) { return true; });
+        Event press = mouse(EventType::LeftMouseDown, {10, 10});
+        press.setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(MouseSubtype::TabletPoint));
+        press.setIntegerValue(EventField::TabletDeviceID, 7);
+        press.setDoubleValue(EventField::MousePressure, 0.6);
+        system.post(press);
+        Event drag = press;
+        drag.setType(EventType::LeftMouseDragged);
+        drag.setLocation({40, 25});
+        system.post(drag);
+        if (c.stroke == Stroke::ended) system.post(mouse(EventType::LeftMouseUp, {40, 25}));
+        const int tappedBefore = tapped;
+        const std::size_t before = sink.size();
+        switch (c.end) {
+        case End::backendReplaced: system.setBackend(std::make_unique<SimulatedInputBackend>()); break;
+        case End::backendRemoved: system.setBackend(nullptr); break;
+        case End::releasedDirectly: system.releaseButtonsHeldByApplications(); break;
+        }
+        EXPECT_EQ(tapped, tappedBefore) << "a tap saw the release";
+        EXPECT_EQ(system.buttonsHeldByApplications(), 0u);
+        ASSERT_EQ(sink.size(), before + (c.released ? 1 : 0));
+        if (!c.released) continue;
+        const Event& up = sink.back();
+        EXPECT_EQ(up.type(), EventType::LeftMouseUp);
+        EXPECT_EQ(up.location(), Point(40, 25));
+        EXPECT_EQ(up.integerValue(EventField::MouseSubtype), static_cast<std::int64_t>(MouseSubtype::TabletPoint));
+        EXPECT_EQ(up.integerValue(EventField::TabletDeviceID), 7);
+        EXPECT_EQ(up.doubleValue(EventField::MousePressure), 0.0);
+        // Released once: a later end finds nothing held.
+        system.releaseButtonsHeldByApplications();
+        EXPECT_EQ(sink.size(), before + 1);
+    }
+}
+
 }  // namespace

@@ -257,4 +257,61 @@ TEST(TriggeredStrokeSource, DrawsItsStrokeOncePerTriggerFile) {
     }
 }
 
+// The hover and the held stroke: once triggered, the pen stays where the motion ended, in
+// proximity and (held) pressed, report after report, until the file appears again.
+TEST(TriggeredStrokeSource, HoversOrHoldsThePenWhereItsMotionEnds) {
+    using Motion = TriggeredStrokeSource::Motion;
+    struct Case {
+        const char* kind;
+        Motion motion;
+        int touchingAlong;  // samples pressed on the way to the line's end
+        bool touchingAfter;
+    };
+    for (const Case c : {Case{"hover", Motion::hover, 0, false}, Case{"hold", Motion::hold, 39, true}}) {
+        SCOPED_TRACE(c.kind);
+        const std::string trigger = ::testing::TempDir() + "nw-" + c.kind + "-trigger";
+        std::remove(trigger.c_str());
+        std::remove((trigger + ".done").c_str());
+        std::string error;
+        auto source = makePenSampleSource(c.kind, "10,20,110,20," + trigger, error);
+        ASSERT_TRUE(source) << error;
+        PenSample s;
+        ASSERT_TRUE(source->next(s));
+        EXPECT_FALSE(s.inProximity) << "no file, no pen";
+        std::FILE* file = std::fopen(trigger.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fclose(file);
+        int touching = 0, samples = 0;
+        while (::access((trigger + ".done").c_str(), F_OK) != 0 && samples < 100) {
+            ASSERT_TRUE(source->next(s));
+            ++samples;
+            touching += s.touching && s.location.x < 110;
+            EXPECT_TRUE(s.inProximity);
+        }
+        EXPECT_EQ(touching, c.touchingAlong);
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(source->next(s));
+            EXPECT_TRUE(s.inProximity) << "the pen left after its motion";
+            EXPECT_EQ(s.touching, c.touchingAfter);
+            EXPECT_EQ(s.location.x, 110);
+        }
+        std::remove((trigger + ".done").c_str());
+        if (c.motion != Motion::hold) continue;
+        // Appearing again, the file lifts the held pen where it rests and takes it away.
+        file = std::fopen(trigger.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fclose(file);
+        ASSERT_TRUE(source->next(s));
+        EXPECT_FALSE(s.touching);
+        EXPECT_TRUE(s.inProximity);
+        EXPECT_EQ(s.location.x, 110);
+        ASSERT_TRUE(source->next(s));
+        EXPECT_FALSE(s.inProximity);
+        ASSERT_TRUE(source->next(s));
+        EXPECT_FALSE(s.inProximity);
+        EXPECT_EQ(::access((trigger + ".done").c_str(), F_OK), 0) << "the lift says it was done";
+        std::remove((trigger + ".done").c_str());
+    }
+}
+
 }  // namespace
