@@ -35,6 +35,9 @@ void pushSettings(OverlayViewController& controller, const SettingsStore& settin
 // What the overlay shows for a perspective tool that is on (the precise angles draw no vanishing
 // rays). Every road that switches a perspective on shows it through this one table.
 OverlayViewDisplayState perspectiveDisplayState(PerspectiveToolType type);
+// What the overlay shows for the settings (the perspective wins over the rulers; nothing with the
+// power off).
+OverlayViewDisplayState displayStateFor(const SettingsStore& settings);
 // refreshArea = bounds, bounds need display.
 void redraw(OverlayViewController& controller);
 // The active screen's rectangle in the overlay view's coordinates (origin at its bottom left).

@@ -369,6 +369,9 @@ void OverlayViewController::takeUpHeldGuideToolChoice() {
     guideToolChoiceHeld_ = false;
     auto& view = overlayView();
     if (auto* tools = GuideTools::of(view)) overlay_bridge::pushGuideToolChoice(*tools, coordinator().settings);
+    // The held tools' hovers drew them on through the stroke: what shows is what the settings chose
+    // (nothing of a ruler switched off meanwhile).
+    view.displayState = overlay_bridge::displayStateFor(coordinator().settings);
     view.requestRedraw();  // the handles that take the mouse are the new tools'
 }
 
@@ -406,6 +409,15 @@ OverlayViewDisplayState rulerState(RulersToolType type) {
 
 }  // namespace
 
+OverlayViewDisplayState displayStateFor(const SettingsStore& settings) {
+    auto state = OverlayViewDisplayState::None;
+    if (settings.powerEnabled()) {
+        if (settings.rulersEnabled()) state = rulerState(settings.rulersToolType());
+        if (settings.perspectiveEnabled()) state = perspectiveDisplayState(settings.perspectiveToolType());
+    }
+    return state;
+}
+
 OverlayViewDisplayState perspectiveDisplayState(PerspectiveToolType type) {
     switch (type) {
     case PerspectiveToolType::PreciseAngles: return OverlayViewDisplayState::None;
@@ -438,12 +450,7 @@ void pushSettings(OverlayViewController& controller, const SettingsStore& settin
     // "Deactivate on Eraser" as the preferences saved it: the tap's eraser gate follows at once.
     controller.ignoreOnEraser = settings.deactivateOnEraser();
 
-    auto state = OverlayViewDisplayState::None;
-    if (settings.powerEnabled()) {
-        if (settings.rulersEnabled()) state = rulerState(settings.rulersToolType());
-        if (settings.perspectiveEnabled()) state = perspectiveDisplayState(settings.perspectiveToolType());
-    }
-    view.displayState = state;
+    view.displayState = displayStateFor(settings);
 
     // Stage parameters, in the order the older popover interface has always seen them.
     controller.positionPullEnabled = settings.positionPullEnabled();
