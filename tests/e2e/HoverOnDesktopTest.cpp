@@ -93,7 +93,9 @@ TEST_P(Hover, MarksTheVanishingPointUnderThePointer) {
     if (hand == Hand::pen) {
         ASSERT_TRUE(penMoves()) << "the pen did not hover";
     } else {
-        if (hand == Hand::mouseRightAfterThePen) ASSERT_TRUE(penMoves()) << "the pen did not draw";
+        if (hand == Hand::mouseRightAfterThePen) {
+            ASSERT_TRUE(penMoves()) << "the pen did not draw";
+        }
         x().movePointer(kPoint + QPoint(2, 1));
         x().movePointer(kPoint);
     }
