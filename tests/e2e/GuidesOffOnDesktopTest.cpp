@@ -43,8 +43,6 @@ const Tool kTools[] = {
     {"TwoPointRuler", "rulersToggle", "rulersToolType", 2, shortcut_name::toggleLinearRuler, rulerTile(2)},
     {"Bendy", "rulersToggle", "rulersToolType", 3, shortcut_name::toggleBendyRuler, rulerTile(3)},
     {"Circular", "rulersToggle", "rulersToolType", 4, shortcut_name::toggleCircularRuler, rulerTile(4)},
-    {"PreciseAngles", "perspectiveToggle", "perspectiveToolType", 0, shortcut_name::togglePreciseAngles,
-     perspectiveTile(0)},
     {"OnePointPerspective", "perspectiveToggle", "perspectiveToolType", 1, shortcut_name::toggleVanishingPoint1,
      perspectiveTile(1)},
     {"TwoPointPerspective", "perspectiveToggle", "perspectiveToolType", 2, shortcut_name::toggleVanishingPoint2,

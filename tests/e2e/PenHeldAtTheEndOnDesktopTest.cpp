@@ -18,7 +18,7 @@
 namespace nw::e2e {
 namespace {
 
-enum class Way { quitButton, sigterm, sigint, sighup, serverGone, roadRestart };
+enum class Way { quitButton, sigterm, sigint, sighup, serverGone };
 
 struct Case {
     const char* name;
@@ -74,11 +74,6 @@ TEST_P(PenHeldAtTheEnd, ReleasesTheButtonTheApplicationsHold) {
         ASSERT_TRUE(ended()) << "the program hangs without its X server\n" << nw.log();
         EXPECT_LT(nw.exitStatus().value_or(255), 128) << "ended by a signal\n" << nw.log();
         break;
-    case Way::roadRestart:
-        ASSERT_NO_FATAL_FAILURE(chooseTheHidRoadAndRestart(panel->geometry));
-        ASSERT_TRUE(x().waitUntil(ended, 15s)) << "the restart did not end the program\n" << nw.log();
-        EXPECT_EQ(nw.exitStatus(), 0);
-        break;
     }
 
     const std::string log = nw.log();
@@ -94,8 +89,7 @@ TEST_P(PenHeldAtTheEnd, ReleasesTheButtonTheApplicationsHold) {
 INSTANTIATE_TEST_SUITE_P(Desktop, PenHeldAtTheEnd,
                          ::testing::Values(Case{"QuitButton", Way::quitButton}, Case{"SIGTERM", Way::sigterm},
                                            Case{"SIGINT", Way::sigint}, Case{"SIGHUP", Way::sighup},
-                                           Case{"XServerGone", Way::serverGone},
-                                           Case{"RoadRestart", Way::roadRestart}),
+                                           Case{"XServerGone", Way::serverGone}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

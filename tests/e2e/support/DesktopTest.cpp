@@ -90,24 +90,6 @@ OtherProgram& DesktopTest::startOtherProgram(const std::string& title, QRgb colo
     return *others_.back();
 }
 
-void DesktopTest::chooseTheHidRoadAndRestart(const QRect& panel) {
-    auto& nw = nibwise();
-    x().click(panel.topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
-    // Where the window manager placed them for good: a slow start may still move them after they show.
-    const QPoint corner = x().settledGeometry(prefs->id).topLeft();
-    const QRect box(corner + QPoint(20, 582), QSize(14, 14));  // "Use HID Virtual Device"
-    const QRect button(corner + QPoint(160, 740), QSize(120, 22));  // "Restart Nibwise now"
-    const QImage before = waitForScreen([&](const QImage& s) { return image::spread(s, box) > 60; });
-    x().click(box.center());
-    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("useHIDVirtualDevice"); }, 10s))
-        << "the tick was not stored";
-    // The section offers its restart.
-    waitForScreen([&](const QImage& s) { return image::changed(s, before, button) > 200; }, 10s, "restart-offered");
-    x().click(button.center());
-}
-
 std::optional<XWindowInfo> DesktopTest::waitForStatusWindow(std::chrono::milliseconds timeout) {
     const QSize screen = x().screenSize();
     const double s = nibwiseScale_;

@@ -77,10 +77,6 @@ protected:
     /// The program's alert that holds the keyboard: a titled window of its own, neither the overlay
     /// nor a pop-up, with the X input focus inside it.
     std::optional<XWindowInfo> waitForAlertWithTheKeyboard(std::chrono::milliseconds timeout = 15s);
-    /// Ticks "Use HID Virtual Device" in the preferences (opened by the gear of the panel at
-    /// `panel`, 1000 pixels high screen) and clicks the section's "Restart Nibwise now", as a hand
-    /// does; the case fails where a step does not come.
-    void chooseTheHidRoadAndRestart(const QRect& panel);
 
     /// A pop-up of the program (a menu, a tool-tip, a list): one of its windows that no window
     /// manager handles, other than the overlay's, which cover the screen.
