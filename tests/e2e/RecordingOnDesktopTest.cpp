@@ -496,8 +496,9 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     if (IsSkipped() || HasFailure()) return;
     auto& nw = nibwise();
     const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "listed");
-    // Rows are built for what is in sight only: every row built took the start 1.35 s of CPU.
-    EXPECT_LT(nw.cpuSeconds(), 0.6 * test::kSanitizerSlowdown) << "the start over the list took the program that long";
+    // Rows are built for what is in sight only: every row built took the start 1.35 s of CPU; the
+    // start as it should be takes 0.45-0.55 s, up to 0.7 s among the suite's other cases.
+    EXPECT_LT(nw.cpuSeconds(), 1.0 * test::kSanitizerSlowdown) << "the start over the list took the program that long";
     ASSERT_GT(image::ink(listed, QRect(at() + QPoint(12, 206), QSize(216, 30)), listed.pixel(at() + QPoint(10, 200)), 40), 50)
         << "the recordings are not listed";
 
@@ -670,7 +671,9 @@ TEST_F(RecordingOnDesktop, ADetachedRecordingSectionOverALongListOpensAtOnceWith
     const auto detached = nw.waitForWindowOfClass("DetachableSectionWindow");
     ASSERT_TRUE(detached) << nw.log();
     ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
-    EXPECT_LT(nw.cpuSeconds() - before, 0.6 * test::kSanitizerSlowdown) << "detaching the section over the list took the program that long";
+    // A row built for each recording took over a second; the detach as it should be takes about
+    // 0.4 s, more among the suite's other cases.
+    EXPECT_LT(nw.cpuSeconds() - before, 0.9 * test::kSanitizerSlowdown) << "detaching the section over the list took the program that long";
     const QRect window = x().settledGeometry(detached->id);
     const QRect screen(QPoint(0, 0), x().screenSize());
     EXPECT_TRUE(screen.contains(window)) << "the window lies off the screen: " << window.x() << ", " << window.y() << ", "
