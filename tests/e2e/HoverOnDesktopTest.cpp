@@ -114,10 +114,12 @@ TEST_P(Hover, MarksTheVanishingPointUnderThePointer) {
     x().movePointer({720, 300});
     const QRect farFromIt(20, 600, 480, 190);  // the rays cross it, the point does not come near
     const auto rays = [&](const QImage& s) { return inkIn(s, farFromIt) > 100; };
-    const QImage carried = waitForScreen(rays, 10s, "carried");
-    EXPECT_TRUE(rays(carried)) << "the point taken up shows no rays";
     const QRect whereItWent(QPoint(720, 300) - QPoint(6, 6), QSize(13, 13));
-    EXPECT_GT(inkIn(carried, whereItWent), 20) << "the point did not follow the pointer";
+    const auto followed = [&](const QImage& s) { return inkIn(s, whereItWent) > 20; };
+    // (A screen drawn between the two moves shows the rays with the point at the first place.)
+    const QImage carried = waitForScreen([&](const QImage& s) { return rays(s) && followed(s); }, 10s, "carried");
+    EXPECT_TRUE(rays(carried)) << "the point taken up shows no rays";
+    EXPECT_TRUE(followed(carried)) << "the point did not follow the pointer";
     x().click({720, 300});
     const auto stored = [&] {
         const auto data = nw.storedDefaults().dataForKey("perspectiveOnePointData");
