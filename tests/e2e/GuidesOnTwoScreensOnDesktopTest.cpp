@@ -74,8 +74,8 @@ TEST_F(GuidesOnTwoScreens, TheOverlayFollowsTheMouseToTheOtherScreenWhereAPointI
     // The overlay moved is not yet the overlay drawn there: the point is taken where it shows.
     const QRect aroundThePoint(1900, 380, 40, 40);
     const auto pointShows = [&](const QImage& s) { return image::changed(s, bare, aroundThePoint) > 20; };
-    ASSERT_TRUE(pointShows(waitForScreen(pointShows, 15s, "right")))
-        << "the vanishing point does not show on the right screen";
+    const QImage right = waitForScreen(pointShows, 15s, "right");
+    ASSERT_TRUE(pointShows(right)) << "the vanishing point does not show on the right screen";
     const auto under = [&](QPoint at) {
         return x().waitUntil([&] {
             const XWindowId window = x().windowUnderPoint(at);
@@ -85,6 +85,10 @@ TEST_F(GuidesOnTwoScreens, TheOverlayFollowsTheMouseToTheOtherScreenWhereAPointI
     };
     // The point in the middle of the right screen now.
     ASSERT_TRUE(under({1920, 400})) << "the vanishing point does not take the mouse on the right screen";
+    // As a hand does: the point is taken once it shows itself hovered.
+    x().movePointer({1920, 400});
+    const auto hovered = [&](const QImage& s) { return image::changed(s, right, aroundThePoint) > 10; };
+    ASSERT_TRUE(hovered(waitForScreen(hovered, 10s, "hovered"))) << "the vanishing point does not show the mouse over it";
     x().drag({1920, 400}, {1980, 350}, 12);
     screenshot("dragged");
 
