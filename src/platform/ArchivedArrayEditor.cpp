@@ -1,5 +1,8 @@
 #include "platform/ArchivedArrayEditor.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/DispatchQueue.h"
 
 namespace nw::platform {
@@ -55,29 +58,29 @@ std::optional<ArchivedArrayEditor> ArchivedArrayEditor::open(PlistData bytes) {
     return editor;
 }
 
-std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& elements) {
+std::shared_ptr<const PropertyList> ArchivedArrayEditor::edit(const std::vector<Element>& elements) {
     // The new values, archived on their own: their objects follow those of the file.
     ArchiveValue::ArrayType values;
     for (const auto& e : elements) {
         if (const auto* v = std::get_if<ArchiveValue>(&e)) {
             values.push_back(*v);
         } else if (std::get<std::uint64_t>(e) == 0 || std::get<std::uint64_t>(e) >= objects_.size()) {
-            return std::nullopt;
+            return nullptr;
         }
     }
     PropertyList part;
     try {
         part = KeyedArchiver::archivedPropertyList(ArchiveValue(std::move(values)));
     } catch (const std::exception&) {
-        return std::nullopt;
+        return nullptr;
     }
     const PropertyList* partObjects = part.get("$objects");
     const PropertyList* partTop = part.get("$top");
     const PropertyList* partRoot = partTop ? partTop->get("root") : nullptr;
-    if (!partObjects || !partObjects->isArray() || !partRoot || !partRoot->isUid()) return std::nullopt;
+    if (!partObjects || !partObjects->isArray() || !partRoot || !partRoot->isUid()) return nullptr;
     const PlistArray& added = partObjects->asArray();
     const std::uint64_t partRootUid = partRoot->asUid();
-    if (partRootUid == 0 || partRootUid >= added.size()) return std::nullopt;
+    if (partRootUid == 0 || partRootUid >= added.size()) return nullptr;
 
     // UIDs of the part: "$null" stays 0, its own root array is replaced by the whole list's, the
     // rest follow the file's objects in their order.
@@ -90,10 +93,10 @@ std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& e
     map[partRootUid] = rootUid;
 
     const std::size_t keptObjects = objects_.size();
-    auto fail = [&]() -> std::optional<PlistData> {
+    auto fail = [&]() -> std::shared_ptr<const PropertyList> {
         file_.truncate(kept_);
         objects_.resize(keptObjects);
-        return std::nullopt;
+        return nullptr;
     };
     file_.truncate(kept_);
     std::vector<std::uint64_t> addedObjects;
@@ -156,13 +159,16 @@ std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& e
     if (!archiveAt) return fail();
 
     // Into the storage made ready for it: a new buffer of the file's size would cost a page fault
-    // for every 4 KB of it on this thread.
-    PlistData bytes = takeSpare();
-    file_.bytesInto(*archiveAt, bytes);
+    // for every 4 KB of it on this thread, and the objects the last archive had before the ones
+    // written anew at every edit are there already.
+    Spare spare = takeSpare();
+    file_.bytesInto(*archiveAt, spare.bytes, spare.bytes.size(), spare.table, spare.offsetSize);
+    const std::size_t size = spare.bytes.size();
+    auto archive = std::make_shared<const PropertyList>(std::move(spare.bytes));
     kept_ = kept;
     elements_ = std::move(uids);
-    prepareSpare(bytes.size() + bytes.size() / 8 + (std::size_t{1} << 20), false);
-    return bytes;
+    prepareSpare(size + size / 8 + (std::size_t{1} << 20), archive, false);
+    return archive;
 }
 
 void ArchivedArrayEditor::prepareForEdits() {
@@ -172,7 +178,8 @@ void ArchivedArrayEditor::prepareForEdits() {
     objectsRoom(objects_.size() / 2 + 4096);
     // The archive: the objects and their table of offsets (at most 8 bytes each).
     const std::size_t archive = size + 8 * file_.objectCount();
-    prepareSpare(archive + archive / 8 + (std::size_t{1} << 20), true);
+    prepareSpare(archive + archive / 8 + (std::size_t{1} << 20),
+                 std::make_shared<const PropertyList>(file_.bytes(file_.topObject())), true);
 }
 
 void ArchivedArrayEditor::objectsRoom(std::size_t more) {
@@ -182,29 +189,52 @@ void ArchivedArrayEditor::objectsRoom(std::size_t more) {
     objects_.resize(size);
 }
 
-PlistData ArchivedArrayEditor::takeSpare() {
+ArchivedArrayEditor::Spare ArchivedArrayEditor::takeSpare() {
     // One being made is waited for: what is left of making it is never more than making another.
-    if (spare_.capacity() == 0 && nextSpare_.valid()) spare_ = nextSpare_.get();
+    if (spare_.bytes.capacity() == 0 && nextSpare_.valid()) spare_ = nextSpare_.get();
     return std::move(spare_);
 }
 
-void ArchivedArrayEditor::prepareSpare(std::size_t capacity, bool now) {
-    const auto make = [capacity] {
-        PlistData buffer;
-        buffer.resize(capacity);  // every page written once
-        buffer.clear();
-        return buffer;
+void ArchivedArrayEditor::prepareSpare(std::size_t capacity, std::shared_ptr<const PropertyList> archive, bool now) {
+    // The next edit writes anew only what follows the objects kept now: the rest of the archive
+    // is copied from this one, its objects and their offsets.
+    const std::size_t unchanged = kept_ < file_.objectCount() ? file_.offsetOf(kept_) : file_.size();
+    const std::uint64_t keptObjects = kept_;
+    auto make = [capacity, archive = std::move(archive), unchanged, keptObjects]() mutable {
+        Spare spare;
+        spare.bytes.resize(std::max(capacity, unchanged));  // every page written once
+        const PlistData& from = archive->asData();
+        // The trailer of the archive: its offsets' size, its count of objects, where its table is.
+        const auto word = [&](std::size_t at) {
+            std::uint64_t v = 0;
+            for (std::size_t i = 0; i < 8; ++i) v = v << 8 | from[at + i];
+            return v;
+        };
+        const std::size_t trailer = from.size() - 32;
+        const unsigned offsetSize = from[trailer + 6];
+        const std::uint64_t tableAt = word(trailer + 24);
+        std::size_t copied = 0;
+        if (unchanged <= tableAt && keptObjects <= word(trailer + 8)) {
+            std::memcpy(spare.bytes.data(), from.data(), unchanged);
+            copied = unchanged;
+            spare.table.assign(from.begin() + std::ptrdiff_t(tableAt),
+                               from.begin() + std::ptrdiff_t(tableAt + keptObjects * offsetSize));
+            spare.offsetSize = offsetSize;
+        }
+        spare.bytes.resize(copied);
+        archive.reset();  // its pages given back here, not where the edits are made
+        return spare;
     };
-    spare_ = PlistData();
+    spare_ = Spare();
     if (now) {
         spare_ = make();
         return;
     }
-    auto promise = std::make_shared<std::promise<PlistData>>();
+    auto promise = std::make_shared<std::promise<Spare>>();
     nextSpare_ = promise->get_future();
     // A queue of its own: behind other work (a list being read) the buffer would be late.
     static DispatchQueue& queue = *new DispatchQueue("ArchiveBuffers");
-    queue.async([promise, make] { promise->set_value(make()); });
+    queue.async([promise, make = std::move(make)]() mutable { promise->set_value(make()); });
 }
 
 }  // namespace nw::platform

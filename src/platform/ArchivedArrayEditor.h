@@ -10,6 +10,7 @@
 // on another thread than the one that edits.
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -30,28 +31,38 @@ public:
     // One element of the new root array: one archived already (its UID, from elements()) or a
     // value to archive now.
     using Element = std::variant<std::uint64_t, ArchiveValue>;
-    // The archive with the root array made of `elements`; nothing when it cannot be made this way
-    // (an unknown UID, a value that does not archive, a file that cannot take more objects): then
-    // the editor is as it was. Afterwards elements() names the new root array.
-    std::optional<PlistData> edit(const std::vector<Element>& elements);
+    // The archive with the root array made of `elements`, as a value to store (data); null when
+    // it cannot be made this way (an unknown UID, a value that does not archive, a file that
+    // cannot take more objects): then the editor is as it was. Afterwards elements() names the
+    // new root array.
+    std::shared_ptr<const PropertyList> edit(const std::vector<Element>& elements);
     // Makes the memory that the next edits write ready now (on the thread that opened the editor,
     // off the one that edits): the room the file grows into and the buffer of the next archive.
-    // Each edit then has the buffer of the one after it made ready on another thread. Without
-    // it, edits work the same, only slower for a large file.
+    // Each edit then has the buffer of the one after it made ready on another thread, holding
+    // what the two archives share already. Without it, edits work the same, only slower for a
+    // large file.
     void prepareForEdits();
+
+    // Storage for an archive, its pages present, and what it holds already of the archive that
+    // will be written into it.
+    struct Spare {
+        PlistData bytes;             // its first `bytes.size()` bytes are those of the archive
+        PlistData table;             // the first entries of the archive's offset table
+        unsigned offsetSize = 0;     // bytes of each of those entries
+    };
 
 private:
     explicit ArchivedArrayEditor(binary_plist::Appender file) : file_(std::move(file)) {}
     void objectsRoom(std::size_t more);
-    PlistData takeSpare();
-    void prepareSpare(std::size_t capacity, bool now);
+    Spare takeSpare();
+    void prepareSpare(std::size_t capacity, std::shared_ptr<const PropertyList> archive, bool now);
 
     binary_plist::Appender file_;
     std::vector<std::uint64_t> objects_;  // the file object of each archived object that stays, by UID
     std::uint64_t kept_ = 0;              // file objects before those written anew at every edit
     std::vector<std::uint64_t> elements_;
-    PlistData spare_;                      // storage for the next archive, its pages present
-    std::future<PlistData> nextSpare_;     // the same, being made on another thread
+    Spare spare_;                          // made ready for the next archive
+    std::future<Spare> nextSpare_;         // the same, being made on another thread
 };
 
 }  // namespace nw::platform

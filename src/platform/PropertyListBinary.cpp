@@ -1,6 +1,7 @@
 #include "platform/PropertyListBinary.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -398,6 +399,33 @@ void putBigEndian(std::uint8_t* at, std::uint64_t v, unsigned n) {
     for (unsigned i = n; i-- > 0;) *at++ = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// Writes each value as n big-endian bytes from `at` on, which has room for them all (a long list's
+// references and offsets: one loop for each width).
+template <class Word>
+void putBigEndianRun(std::uint8_t* at, std::span<const std::uint64_t> values) {
+    for (const std::uint64_t v : values) {
+        Word w = static_cast<Word>(v);
+        if constexpr (sizeof(Word) == 2) w = __builtin_bswap16(w);
+        if constexpr (sizeof(Word) == 4) w = __builtin_bswap32(w);
+        if constexpr (sizeof(Word) == 8) w = __builtin_bswap64(w);
+        std::memcpy(at, &w, sizeof w);
+        at += sizeof w;
+    }
+}
+
+void putBigEndian(std::uint8_t* at, std::span<const std::uint64_t> values, unsigned n) {
+    switch (n) {
+    case 1: putBigEndianRun<std::uint8_t>(at, values); break;
+    case 2: putBigEndianRun<std::uint16_t>(at, values); break;
+    case 4: putBigEndianRun<std::uint32_t>(at, values); break;
+    default:
+        for (const std::uint64_t v : values) {
+            putBigEndian(at, v, n);
+            at += n;
+        }
+    }
+}
+
 // Makes the vector's storage up to `capacity` elements present in memory (a new page costs the
 // thread that first writes it), keeping its contents.
 template <class T>
@@ -423,7 +451,8 @@ public:
         }
         const std::uint64_t table = out_.size();
         const unsigned offsetSize = bytesFor(table);
-        for (std::uint64_t off : offsets) appendBigEndian(out_, off, offsetSize);
+        out_.resize(table + offsets.size() * offsetSize);
+        putBigEndian(out_.data() + table, offsets, offsetSize);
         const std::uint8_t pad[6] = {};
         out_.insert(out_.end(), pad, pad + 6);
         out_.push_back(static_cast<std::uint8_t>(offsetSize));
@@ -708,12 +737,9 @@ std::optional<std::uint64_t> Appender::addContainer(std::uint8_t type, std::span
         bytes_.push_back(static_cast<std::uint8_t>(kInt << 4 | std::countr_zero(n)));
         appendBigEndian(bytes_, count, n);
     }
-    std::size_t at = bytes_.size();
+    const std::size_t at = bytes_.size();
     bytes_.resize(at + refs.size() * refSize_);
-    for (std::uint64_t r : refs) {
-        putBigEndian(bytes_.data() + at, r, refSize_);
-        at += refSize_;
-    }
+    putBigEndian(bytes_.data() + at, refs, refSize_);
     return index;
 }
 
@@ -745,25 +771,28 @@ std::vector<std::uint8_t> Appender::bytes(std::uint64_t top) const {
     return out;
 }
 
-void Appender::bytesInto(std::uint64_t top, std::vector<std::uint8_t>& out) const {
-    const std::uint64_t table = bytes_.size();
-    const unsigned offsetSize = bytesFor(table);
-    out.clear();
-    out.reserve(table + offsets_.size() * offsetSize + kTrailerSize);
-    out.assign(bytes_.begin(), bytes_.end());
-    out.resize(table + offsets_.size() * offsetSize);
-    std::uint8_t* at = out.data() + table;
-    for (std::uint64_t off : offsets_) {
-        putBigEndian(at, off, offsetSize);
-        at += offsetSize;
+void Appender::bytesInto(std::uint64_t top, std::vector<std::uint8_t>& out, std::size_t unchanged,
+                         std::span<const std::uint8_t> table, unsigned tableOffsetSize) const {
+    const std::uint64_t tableAt = bytes_.size();
+    const unsigned offsetSize = bytesFor(tableAt);
+    unchanged = std::min({unchanged, out.size(), bytes_.size()});
+    out.resize(unchanged);
+    out.reserve(tableAt + offsets_.size() * offsetSize + kTrailerSize);
+    out.insert(out.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(unchanged), bytes_.end());
+    out.resize(tableAt + offsets_.size() * offsetSize);
+    std::size_t copied = 0;
+    if (tableOffsetSize == offsetSize) {
+        copied = std::min<std::size_t>(table.size() / offsetSize, offsets_.size());
+        if (copied > 0) std::memcpy(out.data() + tableAt, table.data(), copied * offsetSize);
     }
+    putBigEndian(out.data() + tableAt + copied * offsetSize, std::span(offsets_).subspan(copied), offsetSize);
     const std::uint8_t pad[6] = {};
     out.insert(out.end(), pad, pad + 6);
     out.push_back(static_cast<std::uint8_t>(offsetSize));
     out.push_back(static_cast<std::uint8_t>(refSize_));
     appendBigEndian(out, offsets_.size(), 8);
     appendBigEndian(out, top, 8);
-    appendBigEndian(out, table, 8);
+    appendBigEndian(out, tableAt, 8);
 }
 
 std::optional<std::uint64_t> Appender::markedCount(std::uint64_t& at) const {

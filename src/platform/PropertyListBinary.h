@@ -53,8 +53,14 @@ public:
     std::optional<std::uint64_t> addDictionaryOfObjects(const std::vector<std::pair<std::string, std::uint64_t>>& entries);
     // The whole file with `top` as its top object.
     std::vector<std::uint8_t> bytes(std::uint64_t top) const;
-    // The same into `out` (its contents replaced): storage it has already is used.
-    void bytesInto(std::uint64_t top, std::vector<std::uint8_t>& out) const;
+    // The same into `out` (its contents replaced): storage it has already is used. What `out`
+    // holds of it already is not written again: its first `unchanged` bytes are this file's, and
+    // `table` holds the first entries of the offset table, `tableOffsetSize` bytes each (taken
+    // from a file written before whose objects up to there are this one's).
+    void bytesInto(std::uint64_t top, std::vector<std::uint8_t>& out, std::size_t unchanged = 0,
+                   std::span<const std::uint8_t> table = {}, unsigned tableOffsetSize = 0) const;
+    // Where an object starts in the file.
+    std::uint64_t offsetOf(std::uint64_t index) const { return offsets_.at(index); }
     // Makes room for this many more bytes of objects and objects, present in memory, so that
     // adding them later touches no new page (the first write to a new page is what makes a large
     // buffer slow to fill).

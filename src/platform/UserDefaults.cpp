@@ -83,6 +83,14 @@ DispatchQueue& writerQueue() {
     return queue;
 }
 
+// A value that was replaced. A large one is freed on the writer thread: giving back the pages of
+// a long list (25 MB) takes the thread that frees it about 10 ms.
+void letGo(SharedValue value) {
+    constexpr std::size_t kLargeBytes = 1 << 20;
+    if (value && value->isData() && value->asData().size() >= kLargeBytes)
+        writerQueue().async([value = std::move(value)]() mutable { value.reset(); });
+}
+
 // Set by the exit hook: scheduled saves left on the writer thread do nothing from then on.
 std::atomic<bool> gExiting{false};
 
@@ -834,6 +842,7 @@ void UserDefaults::storeShared(std::string_view key, std::shared_ptr<const Prope
         if (auto it = impl_->values.find(key); it != impl_->values.end()) current = it->second;
     }
     const bool same = current && (current == stored || *current == *stored);
+    SharedValue replaced;
     {
         std::unique_lock lock(impl_->mutex);
         if (auto held = holdForLocked(key)) {
@@ -844,13 +853,15 @@ void UserDefaults::storeShared(std::string_view key, std::shared_ptr<const Prope
         auto it = impl_->values.find(key);
         if (it != impl_->values.end()) {
             if (it->second == current && same) return;
-            it->second = std::move(stored);
+            replaced = std::exchange(it->second, std::move(stored));
         } else {
             impl_->values.emplace(std::string(key), std::move(stored));
         }
         impl_->changedLocked(key);
         if (impl_->persistent) impl_->dirty.emplace(key);
     }
+    current.reset();
+    letGo(std::move(replaced));
     scheduleFlush();
     notify({std::string(key)});
 }

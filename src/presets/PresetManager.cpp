@@ -955,17 +955,17 @@ bool editedArchiveTooLarge(std::size_t size, std::size_t wholeSize) {
 
 }  // namespace
 
-std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const PresetDataList& presets,
-                                                                      std::shared_ptr<LegacyArchiveEdits>& edits) {
+std::shared_ptr<const platform::PropertyList> PresetManager::editedLegacyArchive(
+    const PresetDataList& presets, std::shared_ptr<LegacyArchiveEdits>& edits) {
     const PresetDataList& stored = legacyPresetList();
-    if (!legacyCache_->error.empty() || stored.empty()) return std::nullopt;
+    if (!legacyCache_->error.empty() || stored.empty()) return nullptr;
     edits = legacyCache_->edits;
     if (!edits) {
         const auto data = defaults_->dataForKey(legacyPresetsKey);
-        if (!data) return std::nullopt;
+        if (!data) return nullptr;
         const std::size_t size = data->size();
         auto editor = platform::ArchivedArrayEditor::open(std::move(*data));
-        if (!editor) return std::nullopt;
+        if (!editor) return nullptr;
         edits = std::make_shared<LegacyArchiveEdits>(LegacyArchiveEdits{std::move(*editor), size});
     }
     // The stored presets by the UIDs of their archived objects (a preset listed twice is read
@@ -979,7 +979,7 @@ std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const Pres
     std::vector<std::pair<const PresetData*, std::uint64_t>> archived;
     archived.reserve(stored.size());
     if (!repeated) {
-        if (uids.size() != stored.size()) return std::nullopt;
+        if (uids.size() != stored.size()) return nullptr;
         for (std::size_t i = 0; i < uids.size(); ++i) archived.emplace_back(stored[i].get(), uids[i]);
     } else {
         std::unordered_set<std::uint64_t> seen;
@@ -987,16 +987,16 @@ std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const Pres
         std::size_t next = 0;
         for (const std::uint64_t uid : uids) {
             if (!seen.insert(uid).second) continue;
-            if (next == stored.size()) return std::nullopt;
+            if (next == stored.size()) return nullptr;
             archived.emplace_back(stored[next++].get(), uid);
         }
-        if (next != stored.size()) return std::nullopt;
+        if (next != stored.size()) return nullptr;
     }
     std::sort(archived.begin(), archived.end());
     std::vector<platform::ArchivedArrayEditor::Element> elements;
     elements.reserve(presets.size());
     for (const auto& p : presets) {
-        if (!p) return std::nullopt;
+        if (!p) return nullptr;
         const auto it = std::lower_bound(archived.begin(), archived.end(), std::pair<const PresetData*, std::uint64_t>(p.get(), 0));
         if (it != archived.end() && it->first == p.get())
             elements.emplace_back(it->second);
@@ -1004,14 +1004,14 @@ std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const Pres
             elements.emplace_back(platform::ArchiveValue(p));
     }
     presetArchiveAllowedClasses();  // registers the classes
-    auto bytes = edits->editor.edit(elements);
-    if (!bytes || editedArchiveTooLarge(bytes->size(), edits->wholeSize)) return std::nullopt;
-    return bytes;
+    auto archive = edits->editor.edit(elements);
+    if (!archive || editedArchiveTooLarge(archive->asData().size(), edits->wholeSize)) return nullptr;
+    return archive;
 }
 
 bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string* why) {
     std::string reason;
-    platform::PlistData bytes;
+    std::shared_ptr<const platform::PropertyList> archive;
     std::shared_ptr<LegacyArchiveEdits> edits;
     if (presets.size() > kMaxPresetRecords) {
         reason = "the list would hold " + std::to_string(presets.size()) + " presets, more than " +
@@ -1024,14 +1024,13 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
     } else {
         // A change of a long list archives only the presets it adds; the list is archived whole
         // when the stored archive cannot be edited or has grown too much.
-        if (auto edited = editedLegacyArchive(presets, edits)) {
-            bytes = std::move(*edited);
-        } else {
+        archive = editedLegacyArchive(presets, edits);
+        if (!archive) {
             edits.reset();
-            bytes = archivePresetList(presets);
+            archive = std::make_shared<const platform::PropertyList>(archivePresetList(presets));
         }
-        if (bytes.size() > kMaxPresetListBytes)
-            reason = "the archived list would take " + std::to_string(bytes.size()) + " bytes, more than the " +
+        if (const std::size_t size = archive->asData().size(); size > kMaxPresetListBytes)
+            reason = "the archived list would take " + std::to_string(size) + " bytes, more than the " +
                      std::to_string(kMaxPresetListBytes) + " its reader takes";
     }
     // The editor may have changed its file: it belongs to no stored value until this one is.
@@ -1042,7 +1041,7 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
         return false;
     }
     const std::uint64_t before = defaults_->changeCountForKey(legacyPresetsKey);
-    defaults_->set(legacyPresetsKey, std::move(bytes));
+    defaults_->set(legacyPresetsKey, std::move(archive));
     // What was stored is this list: the next read needs no decoding. (A held or unchanged write
     // leaves the count, and the cache stays what it was.)
     if (const std::uint64_t after = defaults_->changeCountForKey(legacyPresetsKey); after != before) {

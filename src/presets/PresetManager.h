@@ -274,8 +274,8 @@ private:
     // The archive of the list from the stored one: the presets it holds already are kept as they
     // were archived, only new ones are archived. Nothing when it cannot be made so (then the list
     // is archived whole); `edits` receives the editor that made it.
-    std::optional<platform::PlistData> editedLegacyArchive(const PresetDataList& presets,
-                                                           std::shared_ptr<LegacyArchiveEdits>& edits);
+    std::shared_ptr<const platform::PropertyList> editedLegacyArchive(const PresetDataList& presets,
+                                                                      std::shared_ptr<LegacyArchiveEdits>& edits);
     static LegacyCache decodeLegacyList(std::uint64_t changeCount, const std::optional<platform::PlistData>& data);
     // After the list was archived whole: its editor is opened on another thread and joins the
     // cache of that stored value, so that the next change edits it in place.

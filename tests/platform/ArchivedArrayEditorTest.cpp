@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ ArchiveValue read(const PlistData& bytes) {
     const auto result = KeyedUnarchiver::unarchive(bytes, options);
     EXPECT_TRUE(result) << result.error;
     return result ? *result.value : ArchiveValue();
+}
+
+ArchiveValue read(const std::shared_ptr<const PropertyList>& archive) {
+    EXPECT_TRUE(archive && archive->isData());
+    return archive && archive->isData() ? read(archive->asData()) : ArchiveValue();
 }
 
 // Kept elements by their UIDs, new ones archived: each edit reads back as the list it names, also
@@ -38,17 +44,17 @@ TEST_P(ArchivedArrayEditorEdits, EditsReadBackAsTheListTheyName) {
     using E = ArchivedArrayEditor::Element;
     auto bytes = editor->edit({E{b}, E{ArchiveValue(std::string("c"))}, E{n}, E{a}});
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(read(*bytes), list({ArchiveValue(std::string("b")), ArchiveValue(std::string("c")), nested,
+    EXPECT_EQ(read(bytes), list({ArchiveValue(std::string("b")), ArchiveValue(std::string("c")), nested,
                                   ArchiveValue(std::string("a"))}));
     const auto c = editor->elements()[1];
     bytes = editor->edit({E{c}, E{list({ArchiveValue(std::string("d"))})}});
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(read(*bytes), list({ArchiveValue(std::string("c")), list({ArchiveValue(std::string("d"))})}));
+    EXPECT_EQ(read(bytes), list({ArchiveValue(std::string("c")), list({ArchiveValue(std::string("d"))})}));
     // The file of an edit opens for the next as well.
-    auto reopened = ArchivedArrayEditor::open(*bytes);
+    auto reopened = ArchivedArrayEditor::open(bytes->asData());
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->elements(), editor->elements());
-    EXPECT_EQ(read(*reopened->edit({})), list({}));
+    EXPECT_EQ(read(reopened->edit({})), list({}));
 
     // A file of a few objects refers to them with single bytes: more than those can name is
     // refused (the caller then archives the list whole).
@@ -60,7 +66,48 @@ TEST_P(ArchivedArrayEditorEdits, EditsReadBackAsTheListTheyName) {
     EXPECT_FALSE(editor->edit({E{std::uint64_t{999999}}}));  // no such object
     EXPECT_FALSE(editor->edit({E{std::uint64_t{0}}}));       // the null reference
     EXPECT_EQ(editor->elements(), before);
-    EXPECT_EQ(read(*editor->edit({E{before[1]}})), list({list({ArchiveValue(std::string("d"))})}));
+    EXPECT_EQ(read(editor->edit({E{before[1]}})), list({list({ArchiveValue(std::string("d"))})}));
+}
+
+// A list edited many times in a row as a hand does (a row removed, one added, one moved), while
+// its file grows past the widths of its references and offsets: each archive reads back as the
+// list it names, also where the next archive's buffer holds what the last one had.
+TEST_P(ArchivedArrayEditorEdits, ALongListEditedAgainAndAgainReadsBackEachTime) {
+    std::vector<ArchiveValue> items;
+    for (int i = 0; i < 120; ++i) items.emplace_back(std::string("item ") + std::to_string(i));
+    const auto whole = KeyedArchiver::archivedData(list(items));
+    ASSERT_TRUE(whole) << whole.error;
+    auto editor = ArchivedArrayEditor::open(*whole.data);
+    ASSERT_TRUE(editor);
+    if (GetParam()) editor->prepareForEdits();
+    using E = ArchivedArrayEditor::Element;
+    std::size_t lastSize = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<E> elements(editor->elements().begin(), editor->elements().end());
+        std::vector<ArchiveValue> expected = items;
+        switch (round % 3) {
+        case 0:  // a row removed
+            elements.erase(elements.begin() + round % int(elements.size()));
+            expected.erase(expected.begin() + round % int(expected.size()));
+            break;
+        case 1: {  // a new one added, with text long enough to grow the file quickly
+            const ArchiveValue added(std::string(4000, char('a' + round % 26)) + std::to_string(round));
+            elements.emplace_back(added);
+            expected.push_back(added);
+            break;
+        }
+        default:  // the first row moved last
+            std::rotate(elements.begin(), elements.begin() + 1, elements.end());
+            std::rotate(expected.begin(), expected.begin() + 1, expected.end());
+        }
+        const auto archive = editor->edit(elements);
+        ASSERT_TRUE(archive);
+        ASSERT_EQ(read(archive), list(expected));
+        items = expected;
+        lastSize = archive->asData().size();
+    }
+    EXPECT_GT(lastSize, 65536u) << "the file never needed offsets of more than 2 bytes";
 }
 
 // Stored values come from anywhere: anything that is not such an archive is refused, and damaged

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 
 // The icons are compiled into this static library; registering them here keeps the linker from
@@ -134,31 +135,41 @@ std::optional<Image> Image::themeIcon(const std::string& name, double side) {
 }
 
 std::optional<Image> Image::systemSymbol(const std::string& name, double pointSize, FontWeight weight) {
-  QString path = symbolPath(name);
-  if (!QFile::exists(path)) {
-    Log::error("[UI] no icon for symbol " + name);
-    InkMarks::noteAbsent(name);
-    return std::nullopt;
+  // The main thread reads a symbol's drawings once (a drawing draws on the thread that read it):
+  // a list's rows each take the same few symbols, and reading one costs more than drawing it.
+  static auto& read = *new std::map<std::string, std::shared_ptr<const Data>, std::less<>>();
+  const bool keep = isMainThread();
+  std::shared_ptr<const Data> d;
+  if (const auto it = keep ? read.find(name) : read.end(); it != read.end()) {
+    d = it->second;
+  } else {
+    QString path = symbolPath(name);
+    if (!QFile::exists(path)) {
+      Log::error("[UI] no icon for symbol " + name);
+      InkMarks::noteAbsent(name);
+      return std::nullopt;
+    }
+    auto svg = std::make_shared<QSvgRenderer>(path);
+    if (!svg->isValid()) {
+      Log::error("[UI] the icon of symbol " + name + " does not load");
+      InkMarks::noteAbsent(name);
+      return std::nullopt;
+    }
+    auto made = std::make_shared<Data>();
+    made->svg = svg;
+    made->symbolName = name;
+    for (const QString& small : smallSymbolPaths(name)) {
+      auto drawing = std::make_shared<QSvgRenderer>(small);
+      if (drawing->isValid()) made->smallSvgs.push_back(std::move(drawing));
+      else Log::error("[UI] the small icon of symbol " + name + " does not load");
+    }
+    d = std::move(made);
+    if (keep) read.emplace(name, d);
   }
-  auto svg = std::make_shared<QSvgRenderer>(path);
-  if (!svg->isValid()) {
-    Log::error("[UI] the icon of symbol " + name + " does not load");
-    InkMarks::noteAbsent(name);
-    return std::nullopt;
-  }
-  Image img;
-  auto d = std::make_shared<Data>();
-  d->svg = svg;
-  d->symbolName = name;
-  for (const QString& small : smallSymbolPaths(name)) {
-    auto drawing = std::make_shared<QSvgRenderer>(small);
-    if (drawing->isValid()) d->smallSvgs.push_back(std::move(drawing));
-    else Log::error("[UI] the small icon of symbol " + name + " does not load");
-  }
-  (void)weight;
-  img.d_ = std::move(d);
   // The symbol keeps its own proportions; its height follows the font size.
-  QSizeF ds = svg->defaultSize();
+  const QSizeF ds = d->svg->defaultSize();
+  Image img;
+  img.d_ = std::move(d);
   double h = pointSize * 1.1;
   double w = ds.height() > 0 ? h * ds.width() / ds.height() : h;
   img.size_ = Size(w, h);
