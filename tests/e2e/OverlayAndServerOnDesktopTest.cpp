@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -778,17 +779,35 @@ bool isBlack(XImage& shot, int x, int y) { return (XGetPixel(&shot, x, y) & 0xf8
 // The largest share of black any screenshot showed (every third pixel of every third row, about
 // one per display refresh). A frame where `shown` (a window that is opaque whatever happens) is
 // black too is the compositing manager's own blank screen as it comes or goes, not the program's:
-// it does not count.
+// it does not count. Given the colour the screen shows below the rays, it also counts the frames
+// in which the rays do not show in the screen's top corners (as rayInk reads them).
 class BlackFrames final : public ScreenPoller {
 public:
-    BlackFrames(const std::string& display, const QRect& shown) : shown_(shown) { start(display, 4ms); }
+    BlackFrames(const std::string& display, const QRect& shown, std::optional<QRgb> belowTheRays = std::nullopt)
+        : shown_(shown), belowTheRays_(belowTheRays) {
+        start(display, 4ms);
+    }
     ~BlackFrames() override { stop(); }
     double blackest() const { return blackest_; }
     int blankFrames() const { return blankFrames_; }
     // Frames of which 2 % or more were black.
     int darkFrames() const { return darkFrames_; }
+    int raylessFrames() const { return raylessFrames_; }
 
 private:
+    bool raysShow(XImage& shot) const {
+        const auto differs = [](unsigned long a, unsigned long b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 6) return true;
+            return false;
+        };
+        int ink = 0;
+        for (const int left : {0, shot.width - 150})
+            for (int y = 0; y < 100; ++y)
+                for (int x = left; x < left + 150; ++x) ink += differs(XGetPixel(&shot, x, y), *belowTheRays_);
+        return ink > 20;
+    }
+
     Look look(XImage& shot) override {
         long black = 0, all = 0, shownBlack = 0, shownAll = 0;
         for (int y = 0; y < shot.height; y += 3)
@@ -806,14 +825,16 @@ private:
         }
         const double share = double(black) / double(std::max(1L, all));
         if (share >= 0.02) ++darkFrames_;
+        if (belowTheRays_ && !raysShow(shot)) ++raylessFrames_;
         if (share <= blackest_) return Look::counted;
         blackest_ = share;
         return Look::blackest;
     }
 
     std::atomic<double> blackest_{0};
-    std::atomic<int> blankFrames_{0}, darkFrames_{0};
+    std::atomic<int> blankFrames_{0}, darkFrames_{0}, raylessFrames_{0};
     QRect shown_;
+    std::optional<QRgb> belowTheRays_;
 };
 
 // The black pixels of the screen outside `hidden` (the panel, whose texts may be black), counted
@@ -897,8 +918,9 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
     auto& nw = startNibwise(busyGuides(rays));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    constexpr QRgb kOtherColour = 0xff2f7f4f;
     if (overAnotherWindow) {
-        ASSERT_TRUE(startOtherProgram("other", 0xff2f7f4f, QRect(QPoint(0, 0), kScreen)).started());
+        ASSERT_TRUE(startOtherProgram("other", kOtherColour, QRect(QPoint(0, 0), kScreen)).started());
         EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
     }
     const QRect screen(QPoint(0, 0), kScreen);
@@ -921,7 +943,8 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
                 EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
             }
             ServerAnswers answers(session());
-            BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+            BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20),
+                               overAnotherWindow ? kOtherColour : kDesktopColour);
             ASSERT_TRUE(answers.probing() && frames.watching());
             ASSERT_TRUE(start ? session().startCompositor() : session().stopCompositor()) << label;
             // The program follows the change: its guides show again, drawn for the new desktop.
@@ -942,12 +965,21 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
             // manager's last picture stays on the screen until then. One that starts keeps the cuts
             // until it has redirected the windows. Either way no screenshot may show black.
             RecordProperty("darkFrames-" + label, frames.darkFrames());
+            RecordProperty("raylessFrames-" + label, frames.raylessFrames());
             if (start) EXPECT_LT(frames.blackest(), 0.02) << label << ": the screen showed black";
             else EXPECT_EQ(frames.darkFrames(), 0) << label << ": the screen showed black";
+            // One that starts finds the guides shown and blends them from its first picture on
+            // (one that stops leaves them out until the program has drawn them unblended).
+            if (start) {
+                EXPECT_EQ(frames.raylessFrames(), 0) << label << ": the rays went while it started";
+            }
             EXPECT_LT(image::blackShare(after, screen), 0.02) << label;
-            // Stopped, the compositing manager leaves the server nothing to do that takes long;
-            // started, nothing more than the window it opens and closes at once costs any program.
-            EXPECT_LT(answers.longestBusyMs(), (start ? 1.25 * closingMs + 150 : 150) * slowness)
+            // Stopped, the compositing manager leaves the server nothing to do that takes long.
+            // Started, the guides stay in the desktop's backdrop, uncut, until it draws the
+            // windows: its start costs other programs what it costs at a few rays (here 10 to 40
+            // ms at 360 rays, as at 16; 80 to 170 ms while the guides went back to the desktop cut
+            // as soon as it took its selection).
+            EXPECT_LT(answers.longestBusyMs(), (start ? 75 : 150) * slowness)
                 << label << ": the X server kept other programs waiting (longest wait " << answers.longestWaitMs()
                 << " ms; a window closed over the guides: " << closingMs << " ms)";
         }
@@ -1024,7 +1056,8 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
         frames.stop();
         keep(frames.blackestFrame(), "blackest-selection-taken");
         EXPECT_LT(frames.blackest(), 0.02) << "the overlay lost its cut before anything blended it";
-        EXPECT_TRUE(isCut(x().display(), overlay->id));
+        // (Held in the backdrop, the guides stay there until the manager draws the windows.)
+        EXPECT_TRUE(isCut(x().display(), overlay->id) || heldInBackdrop(x(), overlay->id));
     }
 
     BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));

@@ -61,8 +61,11 @@ namespace {
 // another program's window shows, and into the backdrop again once none shows any more. While the
 // pictures are kept apart the witness is redirected by the watcher itself: the redirection is
 // given up as soon as a compositing manager takes the selection, before the witness is looked at
-// (the held windows go back to the desktop then, for the manager to blend); the backdrop stays
-// until the manager draws the windows.
+// (the windows there are then held one by one). The held windows stay in the backdrop, uncut, while
+// the manager starts (it maps and unmaps its overlay window over the whole screen, which over
+// their cut would keep the X server busy for a tenth of a second at hundreds of rays), and go back
+// to the desktop for the manager to blend once it draws the windows; the backdrop stays as it
+// shows until the manager has drawn them (see leaveBackdrop).
 //
 // A held window's cut would still clip the backdrop (its clip the cut's complement), and every
 // change of a window above (the pen's drawing, some 25 times a second) would make the X server work
@@ -402,7 +405,7 @@ class SelectionWatcher {
   // goes above them, so that the screen never shows the background where they were.
   void followWindowsBelow() {
     belowDue_ = false;
-    if (!backdrop_) return;
+    if (!backdrop_ || backdropLeaves_) return;
     QRegion dirty;
     if (held_.empty() || !showsWindowsBelow()) {
       for (const Below& b : below_) {
@@ -575,14 +578,15 @@ class SelectionWatcher {
     }
   }
 
-  // The face shows no more of the window's drawing.
-  void dropDrawing(xcb_window_t w) {
+  // The face shows no more of the window's drawing (`layAgain`: from now on; else it keeps what
+  // it shows until the backdrop goes).
+  void dropDrawing(xcb_window_t w, bool layAgain = true) {
     Drawing* d = drawingOf(w);
     if (!d) return;
     const QRect was = d->rect;
     freeDrawing(*d);
     drawings_.erase(drawings_.begin() + (d - drawings_.data()));
-    if (face_) lay(was);
+    if (face_ && layAgain) lay(was);
   }
 
   // The face shows the desktop's background within `area` (screen pixels), and the drawings there
@@ -661,15 +665,16 @@ class SelectionWatcher {
     return true;
   }
 
-  // The program's windows are held in the backdrop only while it lies below a bare desktop's
-  // windows and no compositing manager has taken the selection (it blends the desktop's windows,
-  // not the backdrop's children).
+  // The program's windows are newly held in the backdrop only while it lies below a bare
+  // desktop's windows and no compositing manager has taken the selection (it blends the desktop's
+  // windows, not the backdrop's children; those held when one takes it stay until it draws).
   bool mayHold() const { return backdrop_ && (!otherWindowShown_ || showsWindowsBelow()) && !owned_ && !running_; }
 
   // Whether the face can show the windows below the backdrop as the screen would (their pictures
-  // kept apart by the watcher's own redirection, their changes told by DAMAGE): the held windows
+  // kept apart by the watcher's own redirection, of the root's windows or, while a compositing
+  // manager starts, of those there one by one; their changes told by DAMAGE): the held windows
   // then stay in the backdrop over other programs' windows too.
-  bool showsWindowsBelow() const { return face_ && redirected_ && damageEvent_; }
+  bool showsWindowsBelow() const { return face_ && (redirected_ || !heldWindows_.empty()) && damageEvent_; }
 
   // The held windows go back to the desktop, at their places, on top of its windows (the program
   // puts them below its own). Their cuts were made for a window below every other: on the desktop
@@ -704,7 +709,7 @@ class SelectionWatcher {
       }
       std::free(geometry);
       std::free(attributes);
-      dropDrawing(w);
+      dropDrawing(w, !backdropLeaves_);
     }
     held_.clear();
     // Back on the desktop before the program cuts them again (see kDidMoveHeldWindowsNotification).
@@ -714,6 +719,14 @@ class SelectionWatcher {
       return;
     }
     cutHiddenAndShow(shown);
+    // A manager that draws them now draws what the program puts into them from now on.
+    if (backdropLeaves_) {
+      for (const xcb_window_t w : shown) {
+        const xcb_damage_damage_t damage = xcb_generate_id(connection_);
+        xcb_damage_create(connection_, damage, w, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        undrawn_.emplace_back(w, damage);
+      }
+    }
   }
 
   // The windows that went back to the desktop for another program's window come back into the
@@ -792,20 +805,29 @@ class SelectionWatcher {
   // redirected, those to come too; while a manager that has taken the selection has not drawn the
   // windows yet, those there are held one by one, all but the witness, so that the witness tells
   // of the manager's redirection alone and nothing is repainted against the cut meanwhile (a
-  // starting manager maps and unmaps a window over the whole screen). The backdrop comes after
-  // the redirection and goes before it ends.
+  // starting manager maps and unmaps a window over the whole screen); the windows held in the
+  // backdrop stay there. The backdrop comes after the redirection and goes before it ends, or,
+  // once a manager draws the windows, after it has drawn them.
   bool applyRedirection() {
     if (!witness_) return false;
+    // A backdrop left to a manager that ended before it drew goes now (laid anew where wanted).
+    if (backdropLeaves_ && !running_) destroyBackdrop();
     const bool whole = wanted_ && !owned_;
     const bool held = wanted_ && owned_ && !running_;
     const bool backdrop = wanted_ && !running_;
-    const bool asked = (whole && !redirected_) || (held && heldWindows_.empty()) || backdrop != (backdrop_ != 0) ||
-                       (!whole && redirected_) || (!held && !heldWindows_.empty()) ||
-                       (!held_.empty() && (!backdrop || (otherWindowShown_ && !showsWindowsBelow()) || owned_));
+    // A manager that now draws the windows draws the backdrop too: it stays as it shows until the
+    // manager has drawn the windows that leave it (see leaveBackdrop).
+    const bool leaves = !backdrop && backdrop_ && !backdropLeaves_ && running_ && damageEvent_ && notifier_;
     // The program's windows leave the backdrop before it goes (its children would go with it).
-    if (!held_.empty() && (!backdrop || (otherWindowShown_ && !showsWindowsBelow()) || owned_)) releaseHeld();
+    const bool release = !held_.empty() && (!backdrop || (otherWindowShown_ && !showsWindowsBelow()));
+    const bool asked = (whole && !redirected_) || (held && heldWindows_.empty()) ||
+                       backdrop != (backdrop_ && !backdropLeaves_) || (!whole && redirected_) ||
+                       (!held && !heldWindows_.empty()) || release;
+    if (leaves) backdropLeaves_ = true;
+    if (release) releaseHeld();
     // Nothing held, or the windows below no longer followed: the backdrop goes back to the bottom.
-    if (backdrop_ && (held_.empty() || !showsWindowsBelow()) && (!below_.empty() || raised_)) followWindowsBelow();
+    if (backdrop_ && !backdropLeaves_ && (held_.empty() || !showsWindowsBelow()) && (!below_.empty() || raised_))
+      followWindowsBelow();
     if (!backdrop || owned_) released_.clear();  // (held again, if at all, at their next cut)
     if (whole && !redirected_) {
       xcb_composite_redirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -814,16 +836,8 @@ class SelectionWatcher {
     if (held && heldWindows_.empty()) holdWindows();
     if (backdrop && !backdrop_) {
       layBackdrop();
-    } else if (!backdrop && backdrop_) {
-      for (Below& b : below_) freeBelow(b);
-      below_.clear();
-      raised_ = false;
-      for (Drawing& d : drawings_) freeDrawing(d);
-      drawings_.clear();
-      if (face_) xcb_render_free_picture(connection_, facePicture_);
-      face_ = facePicture_ = XCB_NONE;
-      xcb_destroy_window(connection_, backdrop_);
-      backdrop_ = XCB_NONE;
+    } else if (!backdrop && backdrop_ && !backdropLeaves_) {
+      destroyBackdrop();
     }
     if (!whole && redirected_) {
       xcb_composite_unredirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -836,6 +850,55 @@ class SelectionWatcher {
       heldWindows_.clear();
     }
     return asked;
+  }
+
+  template <typename Which>
+  void forgetUndrawn(Which which) {
+    for (auto it = undrawn_.begin(); it != undrawn_.end();) {
+      if (!which(*it)) {
+        ++it;
+        continue;
+      }
+      // (Destroyed with a window that went: the error is read and dropped.)
+      xcb_damage_destroy(connection_, it->second);
+      it = undrawn_.erase(it);
+    }
+  }
+
+  void destroyBackdrop() {
+    for (Below& b : below_) freeBelow(b);
+    below_.clear();
+    raised_ = false;
+    for (Drawing& d : drawings_) freeDrawing(d);
+    drawings_.clear();
+    if (face_) xcb_render_free_picture(connection_, facePicture_);
+    face_ = facePicture_ = XCB_NONE;
+    xcb_destroy_window(connection_, backdrop_);
+    backdrop_ = XCB_NONE;
+    if (managerDrew_) xcb_damage_destroy(connection_, managerDrew_);
+    managerDrew_ = XCB_NONE;
+    forgetUndrawn([](const auto&) { return true; });
+    backdropLeaves_ = false;
+  }
+
+  // A compositing manager that has just redirected the windows draws the screen from the windows'
+  // pictures as it finds them on its next turn: a backdrop destroyed meanwhile has none, and the
+  // manager leaves its place empty (black) while it still thinks it there, over the windows below
+  // it too. And it draws a window that was just shown only once its program has drawn into it:
+  // the guides would be missing until the program has drawn them for blending. So the backdrop,
+  // with the face as it shows (the guides' drawing in it, over other programs' windows), stays
+  // where it lies until the program has drawn into every window that left it, and the manager
+  // has then drawn into its overlay window (DAMAGE tells both); from then on the manager keeps
+  // the backdrop's last picture until it has heard that it went. A manager that draws elsewhere
+  // (or has ended) is left the screen as soon as that shows.
+  void leaveBackdrop() {
+    if (!backdropLeaves_ || managerDrew_ || !undrawn_.empty()) return;
+    if (!overlay_) {
+      destroyBackdrop();
+      return;
+    }
+    managerDrew_ = xcb_generate_id(connection_);
+    xcb_damage_create(connection_, managerDrew_, overlay_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
   }
 
   void holdWindows() {
@@ -957,8 +1020,11 @@ class SelectionWatcher {
   }
 
   // Whether a window shows on the screen (not one pixel off it, as window managers' and toolkits'
-  // helpers) and is not the program's.
+  // helpers) and is not the program's. The X server's own windows (the Composite overlay window,
+  // which a starting compositing manager maps over the whole screen before it draws) are no
+  // program's: the backdrop still shows the desktop under them.
   bool isOtherOnScreen(xcb_window_t w) {
+    if ((w & ~xcb_get_setup(connection_)->resource_id_mask) == 0) return false;
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
     const bool onScreen = g && g->x + int(g->width) + 2 * int(g->border_width) > 0 &&
                           g->y + int(g->height) + 2 * int(g->border_width) > 0 && g->x < int(rootSize_.first) &&
@@ -976,11 +1042,14 @@ class SelectionWatcher {
     } else if (type == XCB_UNMAP_NOTIFY) {
       // The last other window gone (closed, minimised), the backdrop alone lies below the guides.
       const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+      // (One hidden on the desktop; not one leaving the backdrop, whose children it hears of too.)
+      if (e->event == root_) forgetUndrawn([e](const auto& u) { return u.first == e->window; });
       if (wanted_ && otherWindowShown_ && e->event == root_) otherWindowShown_ = anyOtherWindowShows();
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
       programsWindows_.erase(e->window);
       held_.erase(std::remove(held_.begin(), held_.end(), e->window), held_.end());
+      forgetUndrawn([e](const auto& u) { return u.first == e->window; });
       if (Drawing* d = drawingOf(e->window)) {
         // (Its pixmaps are the watcher's: they outlive the window.)
         freeDrawing(*d);
@@ -1040,6 +1109,8 @@ class SelectionWatcher {
   void followStacking(const xcb_generic_event_t* event, int type) {
     if (damageEvent_ && type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
       const xcb_damage_damage_t damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event)->damage;
+      if (managerDrew_ && damage == managerDrew_) backdropGone_ = true;
+      forgetUndrawn([damage](const auto& u) { return u.second == damage; });
       for (Below& b : below_)
         if (b.damage == damage) b.drew = true;
       return;
@@ -1162,6 +1233,7 @@ class SelectionWatcher {
   }
 
   void letOverlayWindowGo() {
+    if (backdropLeaves_) destroyBackdrop();
     xcb_composite_release_overlay_window(connection_, root_);
     overlay_ = XCB_NONE;
   }
@@ -1225,6 +1297,8 @@ class SelectionWatcher {
       NotificationCenter::shared().post(CompositingManager::kDidChangeNotification);
     }
     followOverlayWindow();
+    if (std::exchange(backdropGone_, false) && backdropLeaves_) destroyBackdrop();
+    leaveBackdrop();
     xcb_flush(connection_);
     readQueuedEventsSoon();
   }
@@ -1250,6 +1324,11 @@ class SelectionWatcher {
   std::uint8_t damageEvent_ = 0, shapeEvent_ = 0;  // (none: the face shows no windows below the backdrop)
   std::vector<Below> below_;  // the windows the face shows below the held windows' drawings, bottom to top
   bool raised_ = false;       // the backdrop lies above other programs' windows
+  bool backdropLeaves_ = false;  // ... and goes once the compositing manager that started has drawn
+  xcb_damage_damage_t managerDrew_ = XCB_NONE;  // (what tells of that drawing, on its overlay window)
+  bool backdropGone_ = false;  // ... which came this turn
+  // The windows that left the leaving backdrop and what tells of the program's first drawing into each.
+  std::vector<std::pair<xcb_window_t, xcb_damage_damage_t>> undrawn_;
   bool belowDue_ = false;     // the windows below may have changed this turn
   std::vector<std::pair<QPoint, xcb_xfixes_fetch_region_cookie_t>> drewCookies_;
   xcb_connection_t* program_ = nullptr;  // the toolkit's connection (its windows are the program's)
