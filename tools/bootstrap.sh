@@ -74,10 +74,11 @@ case "$mode" in
     cmake -S . -B "$san" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON \
       -DNW_UNITY_BUILD=ON -DNW_FUZZ=ON >/dev/null
     cmake --build "$san" -j "$jobs" --target fuzzers nwdefaults test_platform test_platform_input test_settings \
-      test_presets test_recording test_tools test_e2e
+      test_presets test_recording test_tools test_e2e_smoke
     # A few end-to-end cases with the real nibwise built with both sanitizers (a start, a
     # document handed over, the presets stepped through, the quit): an error, or a leak at the
-    # program's exit, ends it with another status than 0, which fails the case.
+    # program's exit, ends it with another status than 0, which fails the case. test_e2e_smoke
+    # holds their files only, not the whole end-to-end suite.
     e2e_smoke="ProgramOnDesktop.StartsWithItsPanelShownAndQuitsCleanly"
     e2e_smoke+=":SecondStart.HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds"
     e2e_smoke+=":SettingsOnDesktop.ThePresetShortcutsStepThroughTheListAndApplyEachPresetWhole"
@@ -87,7 +88,7 @@ case "$mode" in
       presets/test_presets recording/test_recording tools/test_tools; do
       python3 tools/run_all_cases.py "$san/tests/$program"
     done
-    python3 tools/run_all_cases.py "$san/tests/e2e/test_e2e" --gtest_filter="$e2e_smoke"
+    python3 tools/run_all_cases.py "$san/tests/e2e/test_e2e_smoke" --gtest_filter="$e2e_smoke"
     unset LSAN_OPTIONS UBSAN_OPTIONS
     corpus=$(mktemp -d)
     bash tools/run_fuzzers.sh "${NW_FUZZ_SECONDS:-5}" "$jobs" "$san" "$corpus"

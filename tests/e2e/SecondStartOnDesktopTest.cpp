@@ -18,6 +18,7 @@
 #include "presets/Document.h"
 #include "presets/PresetData.h"
 #include "presets/PresetManager.h"
+#include "support/SanitizerSlowdown.h"
 
 namespace nw::e2e {
 namespace {
@@ -48,8 +49,11 @@ struct LaterStart {
     std::chrono::milliseconds took{};
 };
 
-// Starts nibwise again with `arguments` and waits up to 5 s for it to end; its output goes to
-// <case folder>/second-<label>.log.
+// How long a later start may take to hand over and end (longer where the sanitizers slow it).
+const auto kLaterStartBound = std::chrono::milliseconds(static_cast<long>(2000 * test::kSanitizerSlowdown));
+
+// Starts nibwise again with `arguments` and waits up to 3 s past that bound for it to end; its
+// output goes to <case folder>/second-<label>.log.
 LaterStart startAgain(DesktopSession& session, const std::vector<std::string>& arguments, const std::string& label) {
     Environment env = session.environment();
     env["QT_QPA_PLATFORM"] = "xcb";
@@ -57,7 +61,7 @@ LaterStart startAgain(DesktopSession& session, const std::vector<std::string>& a
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto begin = std::chrono::steady_clock::now();
     ChildProcess again({argv, env, (session.folder() / ("second-" + label + ".log")).string()});
-    again.waitForExit(5s);
+    again.waitForExit(kLaterStartBound + 3s);
     LaterStart run;
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     run.status = again.exitStatus();
@@ -80,7 +84,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     const LaterStart withDocument = startAgain(session(), {"--input=simulated", document.string()}, "document");
     ASSERT_TRUE(withDocument.status) << "the second start did not end";
     EXPECT_EQ(*withDocument.status, 0);
-    EXPECT_LT(withDocument.took, 2s);
+    EXPECT_LT(withDocument.took, kLaterStartBound);
     EXPECT_TRUE(nw.running()) << nw.log();
     // Only documents are handed over: the start says on its standard error that its option was not
     // applied (the running program keeps its own input).
@@ -112,7 +116,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     const LaterStart plain = startAgain(session(), {}, "plain");
     ASSERT_TRUE(plain.status) << "the third start did not end";
     EXPECT_EQ(*plain.status, 0);
-    EXPECT_LT(plain.took, 2s);
+    EXPECT_LT(plain.took, kLaterStartBound);
     EXPECT_EQ(secondLog("plain").find("not applied"), std::string::npos) << secondLog("plain");
     EXPECT_TRUE(nw.waitForLog("weiterer Start übergibt 0 Dokument(e)")) << nw.log();
     EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
@@ -264,7 +268,7 @@ TEST_F(SecondStart, ALaterStartWhileAnAlertOfTheCommandLinesDocumentWaitsEndsAtO
     const LaterStart handed = startAgain(session(), {document.string()}, "during-alert");
     ASSERT_TRUE(handed.status) << "the later start did not end";
     EXPECT_EQ(*handed.status, 0);
-    EXPECT_LT(handed.took, 2s);
+    EXPECT_LT(handed.took, kLaterStartBound);
     EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
 
     ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), first->id); }, 5s));
