@@ -228,9 +228,23 @@ double PresetsViewController::heightOfRow(platform::TableView&, int) { return kR
 
 std::shared_ptr<platform::View> PresetsViewController::viewForRow(platform::TableView& table, int row) {
     if (auto* w = view()->window()) w->setMaxSize(Size{kMaxWindowWidth, table.contentHeight() + kExtraHeight});
-    auto cell = std::make_shared<PresetCellView>(Rect{0, 0, table.bounds().size.width, kRowHeight});
-    if (const auto& list = shownList(); row >= 0 && std::size_t(row) < list.size() && list[std::size_t(row)]->title)
-        cell->setTitle(*list[std::size_t(row)]->title);
+    // A cell the table let go, as a new one would be (its title closed, no remove icon shown);
+    // never one whose title is open for typing.
+    const Rect frame{0, 0, table.bounds().size.width, kRowHeight};
+    std::shared_ptr<PresetCellView> cell;
+    for (const auto& kept : cells_)
+        if (!kept->superview() && !kept->isEditingTitle()) {
+            cell = kept;
+            cell->setFrame(frame);
+            cell->removeImageView->setHidden(true);
+            break;
+        }
+    if (!cell) {
+        cell = std::make_shared<PresetCellView>(frame);
+        if (cells_.size() < kKeptCells) cells_.push_back(cell);
+    }
+    const auto& list = shownList();
+    cell->setTitle(row >= 0 && std::size_t(row) < list.size() ? list[std::size_t(row)]->title.value_or("") : "");
     cell->delegate = this;
     return cell;
 }

@@ -66,6 +66,8 @@ class PresetsViewController : public ToolPopoverController,
                               public PresetCellViewDelegate {
 public:
     static constexpr double kRowHeight = 24.0;
+    // Cells kept for rows to come: more than the rows in sight of a torn-off list on a tall screen.
+    static constexpr std::size_t kKeptCells = 128;
     static constexpr double kMaxWindowWidth = 10000;
     // The popover's height beyond its table (points): header, margins and the button row.
     static constexpr double kExtraHeight = 124;
@@ -199,6 +201,9 @@ private:
     // was applied (in the panel, say), and looking at the list takes nothing back.
     bool markingActiveRow_ = false;
     void listWasRead();
+    // The cells made for rows, taken again for rows once the table let them go (a change of the
+    // list makes the rows in sight anew: a cell made costs more than the rest of such a change).
+    std::vector<std::shared_ptr<PresetCellView>> cells_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -807,6 +807,9 @@ TEST_F(PresetsPopoverTest, ALongListMakesCellsForTheRowsInSightOnly) {
     // Renaming and removing rows in sight store the whole list.
     c.cellAt(1001)->setTitle("Renamed");
     c.renamePreset(*c.cellAt(1001));
+    platform::UIEvent entered = platform::UIEvent::mouse(platform::UIEventType::mouseEntered, Point{});
+    c.cellAt(1000)->mouseEntered(entered);
+    ASSERT_FALSE(c.cellAt(1000)->removeImageView->isHidden());
     c.removePreset(*c.cellAt(1000));
     const auto stored = legacyTitles();
     ASSERT_EQ(stored.size(), 1999u);
@@ -814,6 +817,23 @@ TEST_F(PresetsPopoverTest, ALongListMakesCellsForTheRowsInSightOnly) {
     EXPECT_EQ(stored[1001], "Preset 1002");
     EXPECT_EQ(stored.back(), "Preset 1999");
     EXPECT_LE(cellsMade(), 60);
+    // The rows in sight are made again after a change (from cells the table let go): each shows
+    // its own row's title, no remove icon and its title closed, also after a move that leaves the
+    // remove icons as they are.
+    c.cellAt(1001)->mouseEntered(entered);
+    c.movePreset(1001, 1003);
+    const auto moved = legacyTitles();
+    EXPECT_EQ(moved[1002], "Preset 1002");
+    int shown = 0;
+    for (int row = 0; row < c.tableView->numberOfRows(); ++row)
+        if (auto* cell = dynamic_cast<PresetCellView*>(c.tableView->viewAtRow(row, false))) {
+            SCOPED_TRACE(row);
+            ++shown;
+            EXPECT_EQ(cell->title(), moved[std::size_t(row)]);
+            EXPECT_TRUE(cell->removeImageView->isHidden());
+            EXPECT_FALSE(cell->isEditingTitle());
+        }
+    EXPECT_GT(shown, 5);
 }
 
 TEST_F(PresetsPopoverTest, ThePopoversEditsLeaveTheBrowsersListAndActivePresetAlone) {
