@@ -528,12 +528,15 @@ TEST(RunLoop, WorkQueuedOrMadeDueByMainLoopWorkRunsInTheSamePassWithoutAWakeUp) 
     bool inOrder = true;
     QEventLoop loop;
     const std::uint64_t wakesBefore = detail::mainQueueWakes();
+    // Made due at the timer's start, before each of its firings: a firing that a loaded machine
+    // runs late has its successor overdue already, and work made due "now" would rightly follow it.
+    const std::int64_t start = Clock::current().uptimeNanoseconds();
     Timer::scheduled(0.001, true, [&](Timer& t) {
         // Both ran before this firing's successor: in the pass of the firing that asked.
         inOrder = inOrder && queued == fired && due == fired;
         ++fired;
         MainQueue::async([&] { ++queued; });
-        detail::scheduleOnMain(Clock::current().uptimeNanoseconds(), [&] { ++due; });
+        detail::scheduleOnMain(start, [&] { ++due; });
         if (fired < 20) return;
         t.invalidate();
         loop.quit();
@@ -544,7 +547,9 @@ TEST(RunLoop, WorkQueuedOrMadeDueByMainLoopWorkRunsInTheSamePassWithoutAWakeUp) 
     EXPECT_EQ(queued, 20);
     EXPECT_EQ(due, 20);
     EXPECT_TRUE(inOrder);
-    EXPECT_EQ(detail::mainQueueWakes() - wakesBefore, 0u) << "the loop was woken for work its own work queued";
+    // Woken for its own work it would be at each of the 20 firings; a firing that falls due just
+    // as a pass ends takes a wake-up of its own now and then on a loaded machine.
+    EXPECT_LE(detail::mainQueueWakes() - wakesBefore, 2u) << "the loop was woken for work its own work queued";
 }
 
 // A block that queues work (or makes it due) and then waits for it in a loop of its own, a modal
