@@ -974,12 +974,14 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
                 EXPECT_EQ(frames.raylessFrames(), 0) << label << ": the rays went while it started";
             }
             EXPECT_LT(image::blackShare(after, screen), 0.02) << label;
-            // Stopped, the compositing manager leaves the server nothing to do that takes long.
-            // Started, the guides stay in the desktop's backdrop, uncut, until it draws the
-            // windows: its start costs other programs what it costs at a few rays (here 10 to 40
-            // ms at 360 rays, as at 16; 80 to 170 ms while the guides went back to the desktop cut
-            // as soon as it took its selection).
-            EXPECT_LT(answers.longestBusyMs(), (start ? 75 : 150) * slowness)
+            // Stopped, the compositing manager leaves the server nothing to do that takes long:
+            // the guides' drawing goes into the desktop's backdrop in requests of a quarter of a
+            // megabyte (here 10 to 40 ms at 360 rays; 40 to 90 ms while a whole screen's pixels
+            // went in one request). Started, the guides stay in the desktop's backdrop, uncut,
+            // until it draws the windows: its start costs other programs what it costs at a few
+            // rays (here 10 to 40 ms at 360 rays, as at 16; 80 to 170 ms while the guides went
+            // back to the desktop cut as soon as it took its selection).
+            EXPECT_LT(answers.longestBusyMs(), 75 * slowness)
                 << label << ": the X server kept other programs waiting (longest wait " << answers.longestWaitMs()
                 << " ms; a window closed over the guides: " << closingMs << " ms)";
         }

@@ -216,8 +216,7 @@ class SelectionWatcher {
     }
     // The rows as they are: the server takes the low 24 bits of each pixel (the colour, which
     // without a compositing manager is what it shows of a see-through window).
-    const std::size_t maxBytes =
-        std::size_t(xcb_get_maximum_request_length(connection_)) * 4 - sizeof(xcb_put_image_request_t);
+    const std::size_t maxBytes = imageBytesEach();
     for (const QRect& r : area) {
       const QRect to = r & QRect(QPoint(), size) & image.rect().translated(at);
       if (to.isEmpty()) continue;
@@ -247,8 +246,7 @@ class SelectionWatcher {
         setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST ? QImage::Format_MonoLSB : QImage::Format_Mono);
     const int pad = std::max<int>(8, setup->bitmap_format_scanline_pad);
     const std::size_t stride = std::size_t((bits.width() + pad - 1) / pad * (pad / 8));
-    const std::size_t maxBytes =
-        std::size_t(xcb_get_maximum_request_length(connection_)) * 4 - sizeof(xcb_put_image_request_t);
+    const std::size_t maxBytes = imageBytesEach();
     const int rowsEach = int(std::max<std::size_t>(1, maxBytes / stride));
     for (int y = rows.top(); !rows.isEmpty() && y <= rows.bottom(); y += rowsEach) {
       const int count = std::min(rowsEach, rows.bottom() + 1 - y);
@@ -309,6 +307,17 @@ class SelectionWatcher {
     xcb_render_picture_t pixelsPicture = XCB_NONE, cutPicture = XCB_NONE;
     bool underFace = false;  // the window lies below the face (and shows nothing)
   };
+
+  // The most image bytes one request carries. The X server gathers a request whole in a buffer it
+  // grows as the bytes come: a whole screen's pixels in one (4 MB, which BIG-REQUESTS allows, as
+  // the guides go into the backdrop when a compositing manager stops) cost it 30 to 60 ms of
+  // copying, which kept other programs waiting. A quarter of a megabyte a request costs it little,
+  // and other programs are answered between.
+  std::size_t imageBytesEach() const {
+    constexpr std::size_t kMostBytes = 256 * 1024;
+    return std::min(kMostBytes, std::size_t(xcb_get_maximum_request_length(connection_)) * 4) -
+           sizeof(xcb_put_image_request_t);
+  }
 
   Drawing* drawingOf(xcb_window_t w) {
     const auto it = std::find_if(drawings_.begin(), drawings_.end(), [w](const Drawing& d) { return d.window == w; });
