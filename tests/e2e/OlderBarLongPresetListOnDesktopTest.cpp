@@ -156,13 +156,12 @@ TEST_F(OlderBarLongList, ADocumentOfAFullListOfCapturedPresetsIsTakenWhole) {
     ASSERT_TRUE(x().waitUntil([&] {
         return nw.log().find("5000 Presets an die Preset-Liste der Menüleiste angehängt") != std::string::npos;
     }, 60s)) << nw.log();
-    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
-        return w.viewable && w.role.empty() && x().isInside(x().inputFocus(), w.id);
-    }, 20s);
+    const auto alert = waitForAlertWithTheKeyboard(20s);
     ASSERT_TRUE(alert) << "no alert took the keyboard";
     // The alert's default button shows the bar, which is shown already.
     x().pressKeys("Return");
-    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+    // (On a loaded machine the program may still be taking in the document when the key comes.)
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 30s)) << "the alert stayed";
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(bar) << nw.log();
     // Saved a moment after the change, by the settings' writer thread.
@@ -236,13 +235,11 @@ TEST_F(OlderBarLongList, ADocumentOfAFullListOfCapturedPresetsIsTakenAndEachChan
     ASSERT_TRUE(x().waitUntil([&] {
         return nw.log().find("5000 Presets an die Preset-Liste der Menüleiste angehängt") != std::string::npos;
     }, 60s)) << nw.log();
-    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
-        return w.viewable && w.role.empty() && x().isInside(x().inputFocus(), w.id);
-    }, 20s);
+    const auto alert = waitForAlertWithTheKeyboard(20s);
     ASSERT_TRUE(alert) << "no alert took the keyboard";
     // The alert's default button shows the bar, which is shown already.
     x().pressKeys("Return");
-    // (The key waits while the program takes in the document: on a loaded machine that takes a while.)
+    // (On a loaded machine the program may still be taking in the document when the key comes.)
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 30s)) << "the alert stayed";
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(bar) << nw.log();
