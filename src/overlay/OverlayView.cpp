@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "overlay/GuideTools.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
@@ -225,6 +226,10 @@ void OverlayView::requestDisplayPass() {
     // A refresh may come a little late: it then shares the main thread's wake-up with a pen
     // sample instead of waking it once more (60 wake-ups a second fewer while a fast pen moves).
     refreshClock_->setTolerance(kRefreshTolerance);
+    // A change after a refresh or more without passes (a click in the panel, not a stroke) is
+    // drawn at the main thread's next turn: the clock's rate is kept, counted from the last pass.
+    if (!strokeInProgress_)
+        refreshClock_->setFireDate(std::max(platform::monotonicUptime(), lastPassUptime_ + kRefreshInterval));
 }
 
 void OverlayView::setStrokeInProgress(bool inProgress) {
@@ -249,11 +254,22 @@ void OverlayView::refresh() {
         return;
     }
     layersChanged_ = false;
+    lastPassUptime_ = platform::monotonicUptime();
     updateMouseAreas();
     const ChangedAreas changed = recordLayers(guidesChanged_);
     recordsFresh_ = true;
     guideRecordsFresh_ = true;
     repaint(changed, nullptr);
+    // Outside a stroke the clock stops with the pass that took a change in: the next change starts
+    // it again, a refresh later, so passes still come at most once a refresh, and a click in the
+    // panel leaves the main thread at rest once it is drawn rather than two refreshes later.
+    if (!strokeInProgress_ && refreshClock_) {
+        refreshClock_->invalidate();
+        refreshClock_.reset();
+        // With nothing to paint, a later paint of the window's own is not one this pass prepared.
+        if ((changed.guides.isNull() || changed.guides.isEmpty()) && (changed.tools.isNull() || changed.tools.isEmpty()))
+            recordsFresh_ = false;
+    }
 }
 
 void OverlayView::updateMouseAreas() {

@@ -384,6 +384,7 @@ private:
     bool guideRecordsFresh_ = false;
     bool strokeInProgress_ = false;
     int idleRefreshes_ = 0;
+    double lastPassUptime_ = -1;  // when the last display pass took a change in (uptime, s)
     DrawingCounters drawingCounters_;
 
     SettingsStore* settings_ = nullptr;

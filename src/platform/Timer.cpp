@@ -30,6 +30,10 @@ void Timer::setTolerance(double seconds) { tolerance_ = seconds > 0 ? seconds : 
 
 double Timer::fireDate() const { return static_cast<double>(fireDateNs_) / 1e9; }
 
+void Timer::setFireDate(double uptimeSeconds) {
+    if (valid_) scheduleAt(detail::secondsToNanoseconds(uptimeSeconds));  // the earlier date's callout is outdated
+}
+
 void Timer::fire() {
     if (!valid_) return;
     Callback callback = callback_;  // the callback may invalidate the timer, releasing its own copy

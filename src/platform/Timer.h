@@ -29,6 +29,9 @@ public:
     bool repeats() const { return repeats_; }
     // Uptime in seconds at which the timer fires next.
     double fireDate() const;
+    // Moves the next firing to `uptimeSeconds` (at once when that has passed); a repeating timer
+    // goes on from there at its interval.
+    void setFireDate(double uptimeSeconds);
     // Runs the callback now; a one-shot timer is then invalidated, a repeating one keeps its
     // schedule.
     void fire();

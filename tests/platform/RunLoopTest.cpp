@@ -84,6 +84,24 @@ TEST(RunLoop, TimersAndDelayedWorkFireInTimeOrderOnTheManualClock) {
     EXPECT_EQ(j.entries, (Entries{"x@700", "y@700", "z@700", "t@700"}));
 }
 
+TEST(RunLoop, ARepeatingTimerMovedToAnEarlierDateFiresThereOnceAndGoesOnAtItsInterval) {
+    ManualTime time;
+    Journal j;
+    auto repeating = Timer::scheduled(0.1, true, [&](Timer&) { j.add("r"); });
+    repeating->setFireDate(j.start + 0.02);
+    time.advance(0.25);
+    EXPECT_EQ(j.entries, (Entries{"r@20", "r@120", "r@220"})) << "the date it had before is not kept as well";
+    // A date already passed: at the loop's next turn.
+    j.entries.clear();
+    repeating->setFireDate(j.start);
+    time.advance(0.001);
+    EXPECT_EQ(j.entries, (Entries{"r@250"}));
+    repeating->invalidate();
+    repeating->setFireDate(j.start + 0.3);
+    time.advance(0.2);
+    EXPECT_EQ(j.entries, (Entries{"r@250"})) << "an invalidated timer stays so";
+}
+
 TEST(RunLoop, CancelledWorkAndInvalidatedTimersNeverFire) {
     ManualTime time;
     Journal j;

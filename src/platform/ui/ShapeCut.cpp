@@ -97,27 +97,38 @@ void clearMask(QImage& mask, const QRegion& area) {
 void finishEdgePixels(const QImage& source, QImage& out, const QRect& area, EdgeFinish mode) {
   const QRect r = area & source.rect() & out.rect();
   const int w = source.width(), h = source.height();
+  // The rows around the pixel's, looked up once a row (a translucent fill, the whole of a panel in
+  // the dark look, has every pixel partly covered).
+  const QRgb* rows[2 * kEdgeReach + 1];
   for (int y = r.top(); y <= r.bottom(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    const int top = std::max(0, y - kEdgeReach), bottom = std::min(h - 1, y + kEdgeReach);
+    for (int v = top; v <= bottom; ++v) rows[v - top] = reinterpret_cast<const QRgb*>(source.constScanLine(v));
+    const QRgb* line = rows[y - top];
     for (int x = r.left(); x <= r.right(); ++x) {
       const int a = qAlpha(line[x]);
       if (a == 0 || a == 255) continue;
-      // How covered the most covered pixel beside it is, and the least covered one a little further.
+      // The most covered pixel beside it (the first of them, row by row)...
       QRgb most = line[x];
-      int least = a;
-      for (int v = std::max(0, y - kEdgeReach); v <= std::min(h - 1, y + kEdgeReach); ++v) {
-        const auto* near = reinterpret_cast<const QRgb*>(source.constScanLine(v));
-        const bool beside = std::abs(v - y) <= kEdgeLookReach;
-        for (int u = std::max(0, x - kEdgeReach); u <= std::min(w - 1, x + kEdgeReach); ++u) {
-          const int b = qAlpha(near[u]);
-          least = std::min(least, b);
-          if (beside && std::abs(u - x) <= kEdgeLookReach && b > qAlpha(most)) most = near[u];
-        }
+      const int left = std::max(0, x - kEdgeReach), right = std::min(w - 1, x + kEdgeReach);
+      for (int v = std::max(top, y - kEdgeLookReach); v <= std::min(bottom, y + kEdgeLookReach); ++v) {
+        const QRgb* near = rows[v - top];
+        for (int u = std::max(0, x - kEdgeLookReach); u <= std::min(w - 1, x + kEdgeLookReach); ++u)
+          if (qAlpha(near[u]) > qAlpha(most)) most = near[u];
       }
       const int m = qAlpha(most);
-      // Inside what the window draws (no pixel near less than half as covered as the most), or
-      // its most covered part: as drawn.
-      if (2 * least >= m || m == a) continue;
+      // ...and whether one a little further is less than half as covered. Inside what the window
+      // draws (none is), or its most covered part: as drawn.
+      if (m == a) continue;
+      bool edge = false;
+      for (int v = top; v <= bottom && !edge; ++v) {
+        const QRgb* near = rows[v - top];
+        for (int u = left; u <= right; ++u)
+          if (2 * qAlpha(near[u]) < m) {
+            edge = true;
+            break;
+          }
+      }
+      if (!edge) continue;
       if (mode == EdgeFinish::fill) {
         // The look of the most covered pixel beside it, where that is of its own colour (not where
         // two colours meet, one laid over the other); its own alpha is kept.

@@ -86,13 +86,21 @@ void ViewEffect::process(const QRect& logical, double dpr) {
       std::copy(in, in + r.width(), out);
       continue;
     }
+    // Runs of one colour (a fill, a card) are common: a pixel like the one before takes its result.
+    QRgb before = 0, result = 0;
     for (int x = 0; x < r.width(); ++x) {
       // Premultiplied channels: the luminance of premultiplied values is the premultiplied grey.
       QRgb c = in[x];
+      if (x > 0 && c == before) {
+        out[x] = result;
+        continue;
+      }
       double red = qRed(c), green = qGreen(c), blue = qBlue(c);
       double grey = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
       auto mix = [&](double v) { return std::clamp(int(std::lround(grey + s * (v - grey))), 0, qAlpha(c)); };
       out[x] = qRgba(mix(red), mix(green), mix(blue), qAlpha(c));
+      before = c;
+      result = out[x];
     }
   }
   if (!clip_.isEmpty()) {

@@ -231,6 +231,10 @@ class WindowWidget final : public QWidget {
       QPainter p(this);
       p.setCompositionMode(QPainter::CompositionMode_Source);
       p.fillRect(rect(), bg);
+      // Painting for the screen, the painter draws into the pixels Qt keeps of the window.
+      if (updating_ && !owner_->shownPixels_ && !owner_->renderingForShape_ && !owner_->renderingNewest_ &&
+          !owner_->exportingInk_ && p.paintEngine())
+        owner_->shownPixels_ = dynamic_cast<const QImage*>(p.paintEngine()->paintDevice());
     }
     // This window is painted first, over all that its views paint now; Qt puts the drawing on the
     // screen once they are done.
@@ -281,8 +285,11 @@ class WindowWidget final : public QWidget {
       }
       if (e->type() == QEvent::UpdateRequest) {
         // Qt paints and puts the new drawing on the screen in this event.
+        const bool updating = std::exchange(updating_, true);
         const bool handled = QWidget::event(e);
+        updating_ = updating;
         if (owner_) owner_->windowDidShowDrawing();
+        if (owner_) owner_->shownPixels_ = nullptr;
         return handled;
       }
     }
@@ -292,6 +299,7 @@ class WindowWidget final : public QWidget {
  private:
   Window* owner_;
   EdgeFinisher* edgeFinisher_ = nullptr;
+  bool updating_ = false;  // within Qt's paint for the screen (an update request)
 };
 
 namespace {
@@ -1045,15 +1053,37 @@ void Window::markDrawnPixels(const QRegion& area) {
     box = box.adjusted(-reach, -reach, reach, reach) & qt_->rect();
   }
   const QRect pixels = pixelsCovering(box, scale);
-  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(scale);
-  image.fill(Qt::transparent);
-  // Taken from the screen while the screens change, the window shows nothing: its cut is made of
-  // what the views draw now, which it shows when it comes back, rather than of what it showed.
-  bool& rendering = awayForScreens_ ? renderingNewest_ : renderingForShape_;
-  rendering = true;
-  qt_->render(&image, QPoint(), QRegion(box), QWidget::DrawChildren);
-  rendering = false;
+  // Right after Qt has painted and put them, the window's pixels are in its backing store, with
+  // the alpha its views drew (finished edges keep it): the cut takes them from there instead of
+  // drawing the views once more. Not while the screens change (it shows nothing then) nor for the
+  // backdrop, which is given the views' own colours.
+  const QImage* shown = readsShownPixels_ && !awayForScreens_ && !laidIntoBackdrop_ ? shownPixels_ : nullptr;
+  if (shown && (!shown->rect().contains(pixels) || (shown->format() != QImage::Format_ARGB32_Premultiplied &&
+                                                    shown->format() != QImage::Format_ARGB32)))
+    shown = nullptr;
+  if (shown && !finishesEdges_) {
+    for (const QRect& r : area) {
+      const QRect covered = pixelsCovering(r, scale);
+      copyAlpha(shapeCut_.alpha(), *shown, QPoint(), covered);
+      shapeCut_.alphaChanged(covered);
+    }
+    return;
+  }
+  QImage image;
+  if (shown) {
+    image = shown->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+  } else {
+    image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    // Taken from the screen while the screens change, the window shows nothing: its cut is made
+    // of what the views draw now, which it shows when it comes back, rather than of what it showed.
+    bool& rendering = awayForScreens_ ? renderingNewest_ : renderingForShape_;
+    rendering = true;
+    qt_->render(&image, QPoint(), QRegion(box), QWidget::DrawChildren);
+    rendering = false;
+  }
   if (finishesEdges_) {
     const QImage drawn = image;
     for (const QRect& r : area)
@@ -1328,7 +1358,16 @@ void Window::windowWillShowDrawing(const QRegion& painted) {
 
 void Window::windowDidShowDrawing() {
   markedBeforeShowing_ = QRegion();
-  if (std::exchange(showingDrawing_, false)) updateShapes();
+  if (std::exchange(showingDrawing_, false)) return updateShapes();
+  // A window other than an overlay (a panel, a pop-up) paints at a change of its own, not for every
+  // pen sample: its shapes follow as soon as the drawing is out, from the pixels Qt put, rather than
+  // a moment later from a second drawing of its views.
+  if (overlayPlacement_ || !shapeTimer_ || !shapeTimer_->isActive() || renderingForShape_ || renderingNewest_ ||
+      exportingInk_ || !shownPixels_)
+    return;
+  readsShownPixels_ = true;
+  updateShapes();
+  readsShownPixels_ = false;
 }
 
 void Window::scheduleShapeUpdate() {

@@ -552,6 +552,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::unique_ptr<QTimer> shapeTimer_;
   bool renderingForShape_ = false;
   bool renderingNewest_ = false;  // drawn for its cut as the views draw now (see markDrawnPixels)
+  bool readsShownPixels_ = false;  // its cut is looked at in the pixels Qt just put (windowDidShowDrawing)
+  const QImage* shownPixels_ = nullptr;  // the pixels Qt painted the window into, while it puts them
   bool exportingInk_ = false;
   std::unique_ptr<QTimer> inkTimer_;
   // Which window pixels showed something at the last look (null: not looked at), and what the
