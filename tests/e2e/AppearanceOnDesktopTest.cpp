@@ -52,15 +52,6 @@ int colouredPixels(const QImage& shot, const QRegion& region, int bound = 12) {
     return count;
 }
 
-// Pixels of `area` in the accent blue.
-int accentPixels(const QImage& shot, const QRect& area) {
-    int count = 0;
-    const QRect r = area & shot.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qBlue(shot.pixel(x, y)) - qRed(shot.pixel(x, y)) > 100) ++count;
-    return count;
-}
 
 // The older bar's power button: its leftmost control drawn in the accent colour (the power is
 // on); the centre of the accent pixels within a button's width of the first.
@@ -404,7 +395,7 @@ void expectOptionsWhole(const QImage& shot, const test::WindowPicture& picture, 
     const test::InkReading* hover = test::findReading(picture, "Hover Delay");
     ASSERT_NE(hover, nullptr);
     const QRect slider(hover->place.right() + 1, hover->place.center().y() - 4, 160, 9);
-    EXPECT_GT(accentPixels(shot, slider), 20) << "the hover delay's slider is not filled in the accent colour";
+    EXPECT_GT(image::accentPixels(shot, slider), 20) << "the hover delay's slider is not filled in the accent colour";
 
     const test::InkReading* caption = test::findReading(picture, "A diagnostics log is kept in");
     ASSERT_NE(caption, nullptr);

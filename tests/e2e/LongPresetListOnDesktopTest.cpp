@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
@@ -28,14 +30,14 @@ namespace {
 using LongPresetList = DesktopTest;
 
 // Stores `count` presets in this session's defaults as the earlier build did (past the bound the
-// store now keeps, for a long list), with the presets section open.
-void storePresets(int count, bool full = false) {
+// store now keeps, for a long list), with the presets section (or the sections named) open.
+void storePresets(int count, bool full = false, const std::vector<std::string>& expanded = {"presets"}) {
     platform::UserDefaults::resetForTesting();  // the session points this process's defaults at its folder
     platform::UserDefaults::removePersistentDomain(platform::UserDefaults::kStandardDomain);
     auto& d = platform::UserDefaults::standard();
     d.setDouble("v4PanelPositionX", 40);
     d.setDouble("v4PanelPositionY", 120);
-    d.setStringArray("v4ExpandedSections", {"presets"});
+    d.setStringArray("v4ExpandedSections", expanded);
     SettingsStore settings(&d);
     if (full) {
         // Guides placed and slots set: a preset as large as a user's.
@@ -53,10 +55,16 @@ void storePresets(int count, bool full = false) {
         slots.positionSlots = {{FilterAlgorithmID::oneEuro, 0.5, true}, {FilterAlgorithmID::pull, 0.3, true}};
         settings.setV4SmoothingSlots(slots);
     }
+    // Pressure mapping on, every other preset with another curve: applying the next one changes
+    // what the pressure section shows, not its size.
+    settings.setPressureMapEnabled(true);
     const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+    settings.setPressureMapType(PressureMapTransferType::Bezier);
+    const auto other = PresetSnapshot::capturePresetSnapshot(settings);
     std::vector<PresetListEntry> entries;
     for (int i = 0; i < count; ++i)
-        entries.push_back(PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+        entries.push_back(
+            PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i), i % 2 ? other : snapshot}));
     const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
     d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
     ASSERT_TRUE(d.synchronize());
@@ -224,6 +232,142 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
     EXPECT_FALSE(stored.boolForKey("powerEnabled"));
     EXPECT_EQ(PresetManager::presetCount(PresetManager(&stored).loadEntries()), kMaxPresetRecords);
 }
+
+// The time the program's main thread takes for what one input sets going: from the input until
+// the main thread rests (has not run for 300 ms), less the time it waited for a processor that
+// other processes of a loaded machine had. A refresh clock's tick counts as running: the rest
+// comes when nothing is due any more.
+class MainThreadWatch {
+public:
+    explicit MainThreadWatch(std::uint32_t pid) : pid_(pid) {}
+    struct Use {
+        double seconds = 0;     // input to rest, less the waits for a processor
+        double cpuSeconds = 0;  // processor time in that span
+    };
+    Use measure(const std::function<void()>& input) const {
+        using Clock = std::chrono::steady_clock;
+        const auto before = read();
+        const auto start = Clock::now();
+        input();
+        auto last = before;
+        auto lastChange = start;
+        while (Clock::now() - lastChange < 300ms && Clock::now() - start < 10s) {
+            std::this_thread::sleep_for(1ms);
+            const auto now = read();
+            if (now.run != last.run) {
+                last = now;
+                lastChange = Clock::now();
+            }
+        }
+        const double span = std::chrono::duration<double>(lastChange - start).count();
+        return {span - (last.waited - before.waited), last.run - before.run};
+    }
+
+private:
+    struct Times {
+        double run = 0, waited = 0;
+    };
+    // The thread's time on a processor and waiting for one (ns, from the scheduler's statistics).
+    Times read() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/schedstat");
+        double run = 0, waited = 0;
+        in >> run >> waited;
+        return {run / 1e9, waited / 1e9};
+    }
+    std::uint32_t pid_;
+};
+
+// With a compositing manager in the light look, and without one in the dark look, whose
+// translucent fill has the panel's edges finished on all of it (the most work for the cut).
+class PanelAnswers : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+
+// The power switch, applying a preset and collapsing a section, each clicked as a hand does on a
+// panel over 4,995 presets: the main thread is at rest again within 50 ms of the click (the
+// median of five), and the screen shows the result. The panel's cut, drawn again 30 ms after each
+// paint, and the overlay's refresh clock, ticking on for two refreshes after each change, kept it
+// busy for 70-110 ms after every such click.
+TEST_P(PanelAnswers, PowerApplyAndCollapseRestTheMainThreadWithin50ms) {
+    const bool compositor = GetParam();
+    startDesktop({.compositor = compositor});
+    storePresets(4995, false, {"presets", "smoothing"});
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) { d.setInteger("skinMode", compositor ? 2 : 1); }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    QImage last;
+    const QImage settled = waitForScreen([&](const QImage& s) {
+        const bool still = s == last;
+        last = s;
+        return still && image::spread(s, panel->geometry) > 60;
+    }, 15s, "settled");
+    ASSERT_TRUE(waitUntilIdle()) << "the program never came to rest";
+    bool powered = image::accentPixels(settled, panel->geometry) > 100;
+    const QPoint origin = panel->geometry.topLeft();
+    const QPoint powerSwitch = origin + QPoint(30, 22);  // the header's toggle
+    const QPoint presetsRow = origin + QPoint(110, 67);  // the presets section's heading
+    auto row = [&](int i) { return origin + QPoint(presetPanel::kTitleX, presetPanel::kListTop + 12 + i * presetPanel::kRowPitch); };
+    // The check mark left of a row's title.
+    auto checkMark = [&](int i) { return QRect(row(i) - QPoint(58, 7), QSize(16, 14)); };
+    const QRect listArea(row(1) - QPoint(40, 14), QSize(200, 3 * presetPanel::kRowPitch));
+    const MainThreadWatch watch(nw.pid());
+
+    std::map<std::string, std::vector<double>> times;
+    std::ostringstream log;
+    auto measured = [&](const std::string& what, const QPoint& at) {
+        // The hand is on the control first: the hover's redraw is not the click's.
+        x().movePointer(at);
+        EXPECT_TRUE(waitUntilIdle(Idle::program, 200ms));
+        const auto use = watch.measure([&] { x().click(at); });
+        times[what].push_back(use.seconds);
+        log << what << " " << use.seconds * 1000 << " ms (" << use.cpuSeconds * 1000 << " ms on a processor); ";
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int flip = 0; flip < 2; ++flip) {
+            const QImage before = screenshot();
+            measured("power", powerSwitch);
+            powered = !powered;
+            const QImage shot = waitForScreen([&](const QImage& s) {
+                return image::changed(s, before, QRect(powerSwitch - QPoint(20, 10), QSize(40, 20))) > 20 &&
+                       (powered ? image::accentPixels(s, panel->geometry) > 100 : image::accentPixels(s, panel->geometry) == 0);
+            }, 5s, "power");
+            EXPECT_EQ(image::accentPixels(shot, panel->geometry) > 100, powered) << "the panel does not show the power " << (powered ? "on" : "off");
+        }
+        const int applied = 1 + round % 2;  // the second and third presets in turn
+        measured("apply", row(applied));
+        const QImage shot = waitForScreen([&](const QImage& s) {
+            return image::spread(s, checkMark(applied)) > 60 && image::spread(s, checkMark(3 - applied)) < 30;
+        }, 5s, "applied");
+        EXPECT_GT(image::spread(shot, checkMark(applied)), 60) << "no check mark at the preset applied";
+
+        // The list as it shows with the hand on the section's heading (no row under it).
+        x().movePointer(presetsRow);
+        EXPECT_TRUE(waitUntilIdle(Idle::program, 200ms));
+        const QImage open = screenshot();
+        measured("collapse", presetsRow);
+        waitForScreen([&](const QImage& s) { return image::changed(s, open, listArea) > 200; }, 5s, "collapsed");
+        // Opened again (not timed): its rows show.
+        x().click(presetsRow);
+        const QImage reopened = waitForScreen([&](const QImage& s) { return image::changed(s, open, listArea) < 50; }, 10s, "open");
+        ASSERT_LT(image::changed(reopened, open, listArea), 50) << "the list did not come back";
+        ASSERT_TRUE(waitUntilIdle());
+    }
+    screenshot("after");
+    for (auto& [what, seconds] : times) {
+        std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+        const double median = seconds[seconds.size() / 2];
+        RecordProperty("medianMs " + what, std::to_string(median * 1000));
+        // Without a compositing manager a panel that changes its size has the overlays cut around
+        // its old and new shapes a while later (the X server shows the cuts as they are): the rest
+        // comes some 200 ms after a collapse there, by design.
+        if (what == "collapse" && !compositor) continue;
+        EXPECT_LT(median, 0.050 * test::kSanitizerSlowdown) << what << ": " << log.str();
+    }
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(nw.storedDefaults().boolForKey("powerEnabled"), powered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PanelAnswers, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "LightWithCompositor" : "DarkWithoutCompositor"); });
 
 }  // namespace
 }  // namespace nw::e2e

@@ -685,6 +685,14 @@ int bluePixels(const QImage& img, const QRect& region) {
     return count;
 }
 
+int accentPixels(const QImage& img, const QRect& region) {
+    const QRect r = region.intersected(img.rect());
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) count += qBlue(img.pixel(x, y)) - qRed(img.pixel(x, y)) > 100;
+    return count;
+}
+
 }  // namespace image
 
 }  // namespace nw::e2e

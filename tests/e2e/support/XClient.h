@@ -188,6 +188,8 @@ inline double blackShare(const QImage& img, const QRect& region) { return share(
 QRgb mostFrequentColour(const QImage& img, const QRect& region, QRgb except);
 /// Pixels of the smoothing visual's blue (whatever its blending) in `region`.
 int bluePixels(const QImage& img, const QRect& region);
+/// Pixels of `region` in the panel's accent blue (none while the power is off).
+int accentPixels(const QImage& img, const QRect& region);
 }  // namespace image
 
 }  // namespace nw::e2e
