@@ -241,7 +241,9 @@ class WindowWidget final : public QWidget {
     owner_->windowWillShowDrawing(event->region());
   }
   void moveEvent(QMoveEvent*) override {
-    if (owner_) owner_->geometryChangedByWindowSystem();
+    if (!owner_) return;
+    owner_->geometryChangedByWindowSystem();
+    owner_->moveMouseCatcherWithWindow();
   }
   void resizeEvent(QResizeEvent*) override {
     if (edgeFinisher_) edgeFinisher_->setGeometry(rect());
@@ -1730,6 +1732,11 @@ void Window::placeMouseCatcher(const QImage& mask) {
   (void)handled;
   mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, &mask);
   catcherShape_ = mask;
+}
+
+void Window::moveMouseCatcherWithWindow() {
+  // (An overlay taken to another screen keeps its areas: only its place changed.)
+  if (mouseCatcher_ && catcherShape_) placeMouseCatcher(*catcherShape_);
 }
 
 void Window::handOnCaught(std::uint32_t catcher, const detail::CaughtMouse& caught) {
