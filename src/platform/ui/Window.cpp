@@ -1735,8 +1735,9 @@ void Window::placeMouseCatcher(const QImage& mask) {
 }
 
 void Window::moveMouseCatcherWithWindow() {
-  // (An overlay taken to another screen keeps its areas: only its place changed.)
-  if (mouseCatcher_ && catcherShape_) placeMouseCatcher(*catcherShape_);
+  // An overlay taken to another screen keeps its areas: only its place changed. (The program's
+  // other windows with a catcher, a docked panel's notch, are hidden and shown again to move.)
+  if (overlayPlacement_ && mouseCatcher_ && catcherShape_) placeMouseCatcher(*catcherShape_);
 }
 
 void Window::handOnCaught(std::uint32_t catcher, const detail::CaughtMouse& caught) {

@@ -570,7 +570,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::uint32_t mouseCatcher_ = 0;
   std::optional<QImage> catcherShape_;
   void placeMouseCatcher(const QImage& mask);
-  // The catcher placed where its window now lies (the window was moved: its areas keep their shape).
+  // An overlay's catcher placed where the overlay now lies (moved, its areas keep their shape).
   void moveMouseCatcherWithWindow();
   void mouseCaught(const detail::CaughtMouse& caught);
   // Hands a catcher's event held back behind Qt's on to the catcher's window (none: dropped).
