@@ -23,7 +23,63 @@ namespace {
 constexpr QPoint kPresetsButton(703, 192);  // on the bar's window
 constexpr QPoint kNewPreset(84, 89);        // in the presets popover
 
-using OlderBarLongList = DesktopTest;
+class OlderBarLongList : public DesktopTest {
+protected:
+    // The program opened with a document of as many presets as a list holds, each the whole setup
+    // as the program captures it (guides placed at places of their own, curves drawn: about 4 KB of
+    // archive each, 20 MB for the list, more than twice the 8 MiB bound of an archive), and the
+    // document's alert answered: `bar` is the older bar then.
+    void openADocumentOfCapturedPresets(std::optional<XWindowInfo>& bar) {
+        startDesktop();
+        if (IsSkipped()) return;
+        const std::filesystem::path file = session().configHome().parent_path() / "Captured presets.nwv4";
+        NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+            d.setBool("legacyMenuBar", true);
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 300);
+            SettingsStore settings(&d);
+            settings.setGraphMapValues(std::vector<double>(40, 0.25));
+            settings.setLinearMapBreakPoints(BreakpointList{std::make_shared<Breakpoint>(platform::Point(0, 0)),
+                                                            std::make_shared<Breakpoint>(platform::Point(0.4, 0.6)),
+                                                            std::make_shared<Breakpoint>(platform::Point(1, 1))});
+            Document document;
+            for (std::size_t i = 0; i < kMaxPresetRecords; ++i) {
+                // Guides placed at places of their own in each preset, as a user's differ.
+                RulerPointList points;
+                for (int k = 0; k < 24; ++k) {
+                    auto p = std::make_shared<RulerPoint>();
+                    p->position = {100.0 + double(i) + 7 * k, 200.0 - 3 * k};
+                    p->state = RulerPoint::State::Locked;
+                    points.push_back(p);
+                }
+                settings.setBendyRulerPoints(points);
+                settings.setCircularRulerPoints(RulerPointList(points.begin(), points.begin() + 3));
+                settings.setPerspectiveThreePointData(RulerPointList(points.begin() + 3, points.begin() + 6));
+                settings.setTwoLockRulerPoints(RulerPointList(points.begin() + 6, points.begin() + 8));
+                settings.setPositionPullSlider(double(i % 100) / 100.0);
+                document.presets.push_back(std::make_shared<PresetData>(
+                    "Captured " + std::to_string(i + 1), platform::Uuid::random(),
+                    PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+            }
+            ASSERT_TRUE(document.writeToURL(file, "", nullptr));
+        });
+        options.arguments.push_back(file.string());
+        auto& nw = startNibwise(options);
+        RecordProperty("documentBytes", std::to_string(std::filesystem::file_size(file)));
+        ASSERT_GT(std::filesystem::file_size(file), 2 * platform::UnarchiveOptions::kDefaultMaxBytes);
+        ASSERT_TRUE(x().waitUntil([&] {
+            return nw.log().find("5000 Presets an die Preset-Liste der Menüleiste angehängt") != std::string::npos;
+        }, 60s)) << nw.log();
+        const auto alert = waitForAlertWithTheKeyboard(20s);
+        ASSERT_TRUE(alert) << "no alert took the keyboard";
+        // The alert's default button shows the bar, which is shown already.
+        x().pressKeys("Return");
+        // (On a loaded machine the program may still be taking in the document when the key comes.)
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 30s)) << "the alert stayed";
+        bar = nw.waitForWindowOfClass("MenuContainerWindow");
+        ASSERT_TRUE(bar) << nw.log();
+    }
+};
 
 // The processor time the program used for an action, from the input until the screen showed it
 // (kept as a property of the case).
@@ -116,54 +172,10 @@ TEST_F(OlderBarLongList, OpenRemoveAndNewPresetWithItsNameAreStored) {
 // the 8 MiB bound of an archive), opened with the program: the older bar's list takes it whole,
 // in order, and keeps it over a restart.
 TEST_F(OlderBarLongList, ADocumentOfAFullListOfCapturedPresetsIsTakenWhole) {
-    startDesktop();
+    std::optional<XWindowInfo> bar;
+    ASSERT_NO_FATAL_FAILURE(openADocumentOfCapturedPresets(bar));
     if (IsSkipped()) return;
-    const std::filesystem::path file = session().configHome().parent_path() / "Captured presets.nwv4";
-    NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
-        d.setBool("legacyMenuBar", true);
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-        SettingsStore settings(&d);
-        settings.setGraphMapValues(std::vector<double>(40, 0.25));
-        settings.setLinearMapBreakPoints(BreakpointList{std::make_shared<Breakpoint>(platform::Point(0, 0)),
-                                                        std::make_shared<Breakpoint>(platform::Point(0.4, 0.6)),
-                                                        std::make_shared<Breakpoint>(platform::Point(1, 1))});
-        Document document;
-        for (std::size_t i = 0; i < kMaxPresetRecords; ++i) {
-            // Guides placed at places of their own in each preset, as a user's differ.
-            RulerPointList points;
-            for (int k = 0; k < 24; ++k) {
-                auto p = std::make_shared<RulerPoint>();
-                p->position = {100.0 + double(i) + 7 * k, 200.0 - 3 * k};
-                p->state = RulerPoint::State::Locked;
-                points.push_back(p);
-            }
-            settings.setBendyRulerPoints(points);
-            settings.setCircularRulerPoints(RulerPointList(points.begin(), points.begin() + 3));
-            settings.setPerspectiveThreePointData(RulerPointList(points.begin() + 3, points.begin() + 6));
-            settings.setTwoLockRulerPoints(RulerPointList(points.begin() + 6, points.begin() + 8));
-            settings.setPositionPullSlider(double(i % 100) / 100.0);
-            document.presets.push_back(std::make_shared<PresetData>(
-                "Captured " + std::to_string(i + 1), platform::Uuid::random(),
-                PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
-        }
-        ASSERT_TRUE(document.writeToURL(file, "", nullptr));
-    });
-    options.arguments.push_back(file.string());
-    auto& nw = startNibwise(options);
-    RecordProperty("documentBytes", std::to_string(std::filesystem::file_size(file)));
-    ASSERT_GT(std::filesystem::file_size(file), 2 * platform::UnarchiveOptions::kDefaultMaxBytes);
-    ASSERT_TRUE(x().waitUntil([&] {
-        return nw.log().find("5000 Presets an die Preset-Liste der Menüleiste angehängt") != std::string::npos;
-    }, 60s)) << nw.log();
-    const auto alert = waitForAlertWithTheKeyboard(20s);
-    ASSERT_TRUE(alert) << "no alert took the keyboard";
-    // The alert's default button shows the bar, which is shown already.
-    x().pressKeys("Return");
-    // (On a loaded machine the program may still be taking in the document when the key comes.)
-    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 30s)) << "the alert stayed";
-    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
-    ASSERT_TRUE(bar) << nw.log();
+    auto& nw = nibwise();
     // Saved a moment after the change, by the settings' writer thread.
     ASSERT_TRUE(x().waitUntil([&] { return PresetManager(&nw.storedDefaults()).legacyPresets().size() == kMaxPresetRecords; },
                               60s))
@@ -195,54 +207,10 @@ double mainThreadSeconds(NibwiseProcess& nw) {
 // main thread less than 50 ms, from the input until the program is at rest again with the change
 // saved to the defaults file.
 TEST_F(OlderBarLongList, ADocumentOfAFullListOfCapturedPresetsIsTakenAndEachChangeIsQuick) {
-    startDesktop();
+    std::optional<XWindowInfo> bar;
+    ASSERT_NO_FATAL_FAILURE(openADocumentOfCapturedPresets(bar));
     if (IsSkipped()) return;
-    const std::filesystem::path file = session().configHome().parent_path() / "Captured presets.nwv4";
-    NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
-        d.setBool("legacyMenuBar", true);
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-        SettingsStore settings(&d);
-        settings.setGraphMapValues(std::vector<double>(40, 0.25));
-        settings.setLinearMapBreakPoints(BreakpointList{std::make_shared<Breakpoint>(platform::Point(0, 0)),
-                                                        std::make_shared<Breakpoint>(platform::Point(0.4, 0.6)),
-                                                        std::make_shared<Breakpoint>(platform::Point(1, 1))});
-        Document document;
-        for (std::size_t i = 0; i < kMaxPresetRecords; ++i) {
-            // Guides placed at places of their own in each preset, as a user's differ.
-            RulerPointList points;
-            for (int k = 0; k < 24; ++k) {
-                auto p = std::make_shared<RulerPoint>();
-                p->position = {100.0 + double(i) + 7 * k, 200.0 - 3 * k};
-                p->state = RulerPoint::State::Locked;
-                points.push_back(p);
-            }
-            settings.setBendyRulerPoints(points);
-            settings.setCircularRulerPoints(RulerPointList(points.begin(), points.begin() + 3));
-            settings.setPerspectiveThreePointData(RulerPointList(points.begin() + 3, points.begin() + 6));
-            settings.setTwoLockRulerPoints(RulerPointList(points.begin() + 6, points.begin() + 8));
-            settings.setPositionPullSlider(double(i % 100) / 100.0);
-            document.presets.push_back(std::make_shared<PresetData>(
-                "Captured " + std::to_string(i + 1), platform::Uuid::random(),
-                PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
-        }
-        ASSERT_TRUE(document.writeToURL(file, "", nullptr));
-    });
-    options.arguments.push_back(file.string());
-    auto& nw = startNibwise(options);
-    RecordProperty("documentBytes", std::to_string(std::filesystem::file_size(file)));
-    ASSERT_GT(std::filesystem::file_size(file), 2 * platform::UnarchiveOptions::kDefaultMaxBytes);
-    ASSERT_TRUE(x().waitUntil([&] {
-        return nw.log().find("5000 Presets an die Preset-Liste der Menüleiste angehängt") != std::string::npos;
-    }, 60s)) << nw.log();
-    const auto alert = waitForAlertWithTheKeyboard(20s);
-    ASSERT_TRUE(alert) << "no alert took the keyboard";
-    // The alert's default button shows the bar, which is shown already.
-    x().pressKeys("Return");
-    // (On a loaded machine the program may still be taking in the document when the key comes.)
-    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 30s)) << "the alert stayed";
-    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
-    ASSERT_TRUE(bar) << nw.log();
+    auto& nw = nibwise();
     const QImage shown = waitForScreen([&](const QImage& s) { return image::spread(s, bar->geometry) > 60; });
     const std::filesystem::path defaultsFile = nw.storedDefaults().filePath();
     // Saved a moment after the change, by the settings' writer thread.
