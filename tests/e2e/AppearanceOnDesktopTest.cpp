@@ -381,6 +381,9 @@ protected:
         const auto focused = [&](const QImage& s) { return image::changed(s, before, around) > 30; };
         for (int i = 0; i < presses; ++i) {
             x().pressKeys("Tab");
+            // The key handled and the ring drawn before the next Tab, however busy the machine: a
+            // slow program's ring came after the look and the next Tab took the keyboard past it.
+            EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 200ms));
             if (focused(waitForScreen(focused, 700ms))) return true;
         }
         return false;

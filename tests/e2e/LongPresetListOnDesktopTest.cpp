@@ -234,12 +234,12 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
 }
 
 // The time the program's main thread takes for what one input sets going: from the input until
-// the main thread rests (has not run for 300 ms), less the time it waited for a processor that
-// other processes of a loaded machine had. A refresh clock's tick counts as running: the rest
-// comes when nothing is due any more.
+// the main thread rests (has not run for 300 ms), less the time it and the X server (which it
+// waits for) waited for a processor that other processes of a loaded machine had. A refresh
+// clock's tick counts as running: the rest comes when nothing is due any more.
 class MainThreadWatch {
 public:
-    explicit MainThreadWatch(std::uint32_t pid) : pid_(pid) {}
+    MainThreadWatch(std::uint32_t pid, const DesktopSession& session) : pid_(pid), session_(session) {}
     struct Use {
         double seconds = 0;     // input to rest, less the waits for a processor
         double cpuSeconds = 0;  // processor time in that span
@@ -247,6 +247,8 @@ public:
     Use measure(const std::function<void()>& input) const {
         using Clock = std::chrono::steady_clock;
         const auto before = read();
+        const double serverWaitedBefore = session_.serverWaitForProcessorSeconds();
+        double serverWaitedAtLast = serverWaitedBefore;
         const auto start = Clock::now();
         input();
         auto last = before;
@@ -256,11 +258,12 @@ public:
             const auto now = read();
             if (now.run != last.run) {
                 last = now;
+                serverWaitedAtLast = session_.serverWaitForProcessorSeconds();
                 lastChange = Clock::now();
             }
         }
         const double span = std::chrono::duration<double>(lastChange - start).count();
-        return {span - (last.waited - before.waited), last.run - before.run};
+        return {span - (last.waited - before.waited) - (serverWaitedAtLast - serverWaitedBefore), last.run - before.run};
     }
 
 private:
@@ -275,6 +278,7 @@ private:
         return {run / 1e9, waited / 1e9};
     }
     std::uint32_t pid_;
+    const DesktopSession& session_;
 };
 
 // With a compositing manager in the light look, and without one in the dark look, whose
@@ -308,7 +312,7 @@ TEST_P(PanelAnswers, PowerApplyAndCollapseRestTheMainThreadWithin50ms) {
     // The check mark left of a row's title.
     auto checkMark = [&](int i) { return QRect(row(i) - QPoint(58, 7), QSize(16, 14)); };
     const QRect listArea(row(1) - QPoint(40, 14), QSize(200, 3 * presetPanel::kRowPitch));
-    const MainThreadWatch watch(nw.pid());
+    const MainThreadWatch watch(nw.pid(), session());
 
     std::map<std::string, std::vector<double>> times;
     std::ostringstream log;

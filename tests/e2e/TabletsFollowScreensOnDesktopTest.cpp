@@ -181,6 +181,7 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
         // at once may reach a program as no change at all.
         std::map<std::string, Rect> expected = monitors();
         for (const auto& command : stage.commands) {
+            const double waitedBefore = nw.waitForProcessorSeconds() + session().serverWaitForProcessorSeconds();
             ASSERT_TRUE(xrandr(command));
             const auto changed = std::chrono::steady_clock::now();
             expected = monitors();
@@ -190,8 +191,13 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
             // The last monitor going (the whole 6400 x 1440 root becomes the one screen) or the
             // first coming back is read 0.3 to 1.8 s after xrandr returns on an 8-core machine with
             // nothing else running, up to 4.6 s while the whole suite runs beside it; every other
-            // change 20 to 300 ms.
-            EXPECT_LT(*took, 8s) << "the program read the new desktop late";
+            // change 20 to 300 ms. What the program and the X server waited for a processor that
+            // other processes of a loaded machine had is not the program's (9.3 s in all once, at a
+            // load of twice the processors).
+            const double waited = nw.waitForProcessorSeconds() + session().serverWaitForProcessorSeconds() - waitedBefore;
+            EXPECT_LT(std::chrono::duration<double>(*took).count() - waited, 8.0)
+                << "the program read the new desktop late (" << took->count() << " ms, " << waited * 1000
+                << " ms of it waiting for a processor)";
             RecordProperty(std::string("followMs") + std::to_string(&stage - stages), static_cast<int>(took->count()));
         }
         ASSERT_TRUE(waitForDesktop(expected, std::chrono::steady_clock::now())) << nw.log();

@@ -61,6 +61,8 @@ public:
     const std::string& display() const { return display_; }
     /// The processor time the X server has used so far (user and system, seconds).
     double serverCpuSeconds() const { return server_.cpuSeconds(); }
+    /// How long the X server has waited for a processor while it was ready to run (seconds).
+    double serverWaitForProcessorSeconds() const { return server_.waitForProcessorSeconds(); }
     /// The X server's process (for a look at its stacks while it is busy).
     pid_t serverPid() const { return server_.pid(); }
     XClient& x() { return *x_; }
