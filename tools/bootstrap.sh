@@ -9,7 +9,7 @@ cd "$here"
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libplist-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus dbus-daemon xvfb xauth
   libxcb-shape0-dev libxcb-xfixes0-dev libxcb-composite0-dev libxcb-render0-dev libxcb-damage0-dev libxcb-randr0-dev libx11-dev libxtst-dev libxcomposite-dev openbox picom libwacom-dev xdg-utils python3
-  libglib2.0-bin libglib2.0-dev clang libclang-rt-14-dev x11-apps x11-utils x11-xserver-utils)
+  libglib2.0-bin libglib2.0-dev clang libclang-rt-14-dev lld x11-apps x11-utils x11-xserver-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

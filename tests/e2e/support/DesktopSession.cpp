@@ -97,8 +97,10 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
     }
     const std::string screen =
         std::to_string(options.screen.width()) + "x" + std::to_string(options.screen.height()) + "x24";
+    // Without the server's OpenGL extension: its start loads Mesa's software renderer (LLVM
+    // with it), about 0.3 CPU-seconds per desktop, and nothing on these desktops draws with it.
     server_ = ChildProcess({{xvfb, "-displayfd", std::to_string(pipeFds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                             screen, "+extension", "Composite"},
+                             screen, "+extension", "Composite", "-extension", "GLX"},
                             inheritedEnvironment(),
                             (folder_ / "xvfb.log").string(),
                             pipeFds[1]});

@@ -4,13 +4,17 @@
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -56,6 +60,7 @@ XClient::XClient(const std::string& display) {
 }
 
 XClient::~XClient() {
+    dropShared();
     if (display_) XCloseDisplay(display_);
 }
 
@@ -601,20 +606,96 @@ void XClient::holdKeys(const std::string& combination, bool down) {
 
 // ---- Pixels -------------------------------------------------------------------------------
 
-QImage XClient::screenshot() {
-    if (!display_) return {};
-    const QSize size = screenSize();
-    XImage* x = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()),
-                          AllPlanes, ZPixmap);
-    if (!x) return {};
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
+struct XClient::SharedImage {
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    QSize size;
+};
+
+namespace {
+
+// The pixels of a 24-bit screen's image as opaque RGB32, read through the image's own masks; rows
+// of 32-bit pixels in this machine's byte order with the usual masks are copied as they stand.
+void convertImage(XImage* x, QImage& img) {
+    const bool plain = x->bits_per_pixel == 32 && x->red_mask == 0xff0000 && x->green_mask == 0xff00 &&
+                       x->blue_mask == 0xff && x->byte_order == (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst);
+    for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int px = 0; px < size.width(); ++px) {
+        if (plain) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(x->data + std::ptrdiff_t(y) * x->bytes_per_line);
+            for (int px = 0; px < img.width(); ++px) line[px] = 0xff000000u | (from[px] & 0xffffffu);
+            continue;
+        }
+        for (int px = 0; px < img.width(); ++px) {
             const unsigned long p = XGetPixel(x, px, y);
             line[px] = qRgb(int((p & x->red_mask) >> 16), int((p & x->green_mask) >> 8), int(p & x->blue_mask));
         }
     }
+}
+
+}  // namespace
+
+void XClient::dropShared() {
+    if (!shared_) return;
+    if (display_) {
+        XShmDetach(display_, &shared_->segment);
+        XSync(display_, False);
+    }
+    if (shared_->image) {
+        shared_->image->data = nullptr;  // the segment's memory, not Xlib's
+        XDestroyImage(shared_->image);
+    }
+    if (shared_->segment.shmaddr) ::shmdt(shared_->segment.shmaddr);
+    delete shared_;
+    shared_ = nullptr;
+}
+
+bool XClient::readShared(QSize size, QImage& into) {
+    if (shared_ && shared_->size != size) dropShared();
+    if (!shared_) {
+        if (!XShmQueryExtension(display_)) return false;
+        auto made = std::make_unique<SharedImage>();
+        const int screen = DefaultScreen(display_);
+        made->image = XShmCreateImage(display_, DefaultVisual(display_, screen), static_cast<unsigned>(DefaultDepth(display_, screen)),
+                                      ZPixmap, nullptr, &made->segment, static_cast<unsigned>(size.width()),
+                                      static_cast<unsigned>(size.height()));
+        if (!made->image) return false;
+        made->size = size;
+        made->segment.shmid = ::shmget(IPC_PRIVATE, std::size_t(made->image->bytes_per_line) * std::size_t(size.height()), IPC_CREAT | 0600);
+        if (made->segment.shmid < 0) {
+            XDestroyImage(made->image);
+            return false;
+        }
+        made->segment.shmaddr = made->image->data = static_cast<char*>(::shmat(made->segment.shmid, nullptr, 0));
+        made->segment.readOnly = False;
+        const bool attached = made->segment.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display_, &made->segment);
+        XSync(display_, False);
+        ::shmctl(made->segment.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+        if (made->segment.shmaddr == reinterpret_cast<char*>(-1)) made->segment.shmaddr = made->image->data = nullptr;
+        shared_ = made.release();
+        if (!attached) {
+            dropShared();
+            return false;
+        }
+    }
+    // A server that could not attach the segment answers with an error: the socket then.
+    if (!XShmGetImage(display_, root_, shared_->image, 0, 0, AllPlanes)) {
+        dropShared();
+        return false;
+    }
+    convertImage(shared_->image, into);
+    return true;
+}
+
+QImage XClient::screenshot() {
+    if (!display_) return {};
+    const QSize size = screenSize();
+    QImage img(size, QImage::Format_RGB32);
+    if (readShared(size, img)) return img;
+    XImage* x = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()),
+                          AllPlanes, ZPixmap);
+    if (!x) return {};
+    convertImage(x, img);
     XDestroyImage(x);
     return img;
 }

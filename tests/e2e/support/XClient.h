@@ -163,7 +163,14 @@ private:
     XWindowId topLevelOf(XWindowId window);
     void collect(XWindowId window, std::uint32_t pid, std::vector<XWindowInfo>& out);
 
+    /// The screen's pixels through shared memory (MIT-SHM): the server writes them into a segment
+    /// kept for the next screenshot, instead of sending them through the socket each time.
+    struct SharedImage;
+    bool readShared(QSize size, QImage& into);
+    void dropShared();
+
     XDisplayHandle* display_ = nullptr;
+    SharedImage* shared_ = nullptr;
     XWindowId root_ = 0;
     long pings_ = 0;         // the last ping sent (its number) and the last that came back
     long pingAnswered_ = 0;
