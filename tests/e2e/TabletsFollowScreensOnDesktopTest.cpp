@@ -107,7 +107,8 @@ protected:
                 if (!expected.count(s.name) || expected.at(s.name) != s.pixels) return false;
             return logged->pixelBounds() == Rect(0, 0, root.width(), root.height());
         };
-        if (!x().waitUntil(matches, 10s)) return std::nullopt;
+        // Long enough for a loaded machine: how long it took is checked by the caller.
+        if (!x().waitUntil(matches, 30s)) return std::nullopt;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
     }
 

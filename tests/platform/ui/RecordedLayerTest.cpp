@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPicture>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <QPainter>
 
 #include "platform/ui/Font.h"
@@ -158,6 +162,86 @@ TEST(RecordedLayer, SolidInkShowsFaintDrawingInItsOwnColour) {
         // Blending again: the same pixels at their own opacity.
         layer.setSolidInk(false);
         EXPECT_NEAR(qAlpha(shown(layer).pixel(35, 100 - 25)), c.alpha * 255, 2) << c.alpha;
+    }
+}
+
+// Solid ink over a whole layer, worked out for every pixel: what the layer must show, at any
+// resolution.
+QImage solidEverywhere(Size size, double scale, const std::function<void()>& draw) {
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        GraphicsContext context(painter, size.height, false);
+        draw();
+    }
+    QImage deep(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), QImage::Format_RGBA64_Premultiplied);
+    deep.fill(Qt::transparent);
+    {
+        QPainter render(&deep);
+        render.scale(scale, scale);
+        render.drawPicture(QPointF(0, 0), picture);
+    }
+    QImage out(deep.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < deep.height(); ++y)
+        for (int x = 0; x < deep.width(); ++x) {
+            const QRgba64 p = reinterpret_cast<const QRgba64*>(deep.constScanLine(y))[x];
+            const unsigned a = p.alpha();
+            const auto channel = [a](unsigned c) { return int(std::min(255u, (c * 255u + a / 2) / a)); };
+            out.setPixel(x, y, a < 65535 / 20 ? 0 : qRgba(channel(p.red()), channel(p.green()), channel(p.blue()), 255));
+        }
+    return out;
+}
+
+// A solid layer at a new size, after a small change, emptied and drawn again shows exactly the
+// solid ink of its drawing at every pixel, at 1, 1.5 and 2 pixels a point: thick antialiased
+// lines, text and a faint fill near the edges, nothing left of the drawing before.
+TEST(RecordedLayer, SolidInkAfterResizesChangesAndEmptinessIsTheDrawingsEveryPixel) {
+    const auto drawing = [](double shift) {
+        return [shift] {
+            auto* context = GraphicsContext::current();
+            context->setStrokeColor(Color::calibratedRGB(0.9, 0.3, 0.1, 0.8));
+            context->setLineWidth(3.5);
+            context->strokeLine({10 + shift, 5}, {180 + shift, 93});
+            context->setFillColor(Color::calibratedRGB(0.25, 0.65, 1.0, 0.1));
+            context->fillRect({150 + shift, 70, 47, 29.5});
+            TextAttributes attributes;
+            attributes.font = Font::system(11);
+            context->drawText("Wg 250", Point(3 + shift, 80), attributes);
+        };
+    };
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        RecordedLayer layer;
+        layer.setSolidInk(true);
+        const auto show = [&](Size size) {
+            QImage image(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            GraphicsContext context(painter, size.height, false);
+            layer.drawCached(context);
+            painter.end();
+            image.setDevicePixelRatio(1);
+            return image;
+        };
+        const struct Step {
+            const char* what;
+            Size size;
+            double shift;  // negative: nothing drawn
+        } steps[] = {{"first", {200, 100}, 0}, {"wider", {320, 120}, 40}, {"moved a little", {320, 120}, 43},
+                     {"emptied", {320, 120}, -1}, {"drawn again", {320, 120}, 90}, {"narrower", {210, 100}, 5}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const std::function<void()> draw = step.shift < 0 ? std::function<void()>([] {}) : drawing(step.shift);
+            layer.record(step.size, draw);
+            const QImage shown = show(step.size);
+            const QImage expected = solidEverywhere(step.size, scale, draw);
+            ASSERT_EQ(shown.size(), expected.size());
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
