@@ -431,12 +431,15 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversRe
         const char* name;
         QPoint button;
     } popovers[] = {{"pressure", {568, 191}}, {"rulers", {613, 191}}, {"perspective", {657, 191}}};
+    std::optional<XWindowId> before;  // the popover of the button before, closing as the next opens
     for (const auto& p : popovers) {
         SCOPED_TRACE(p.name);
         const QPoint at = x().geometry(bar->id).topLeft() + p.button;
         x().click(at);
-        const auto popover = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "PopoverWindow"; }, 5s);
+        const auto popover = nw.waitForWindow(
+            [&](const XWindowInfo& w) { return w.role == "PopoverWindow" && w.viewable && w.id != before; }, 5s);
         ASSERT_TRUE(popover) << "no popover opened";
+        before = popover->id;
         // A dark popover is mostly dark: the mean grey of its middle.
         auto looksDark = [&](const QImage& s) {
             const QRect area = x().geometry(popover->id).adjusted(16, 24, -16, -16) & s.rect();

@@ -320,7 +320,16 @@ TEST_F(PanelMonitors, TheHidingShortcutPressedWhileAnotherWindowManagerTakesOver
         ASSERT_TRUE(x().waitForWindowManagerToManage(20s)) << "the new window manager did not take windows in hand";
         ASSERT_TRUE(waitUntilIdle());
         const bool hidden = pressed % 2 == 1;
-        // The window manager's own answers come after the program's: a second look a moment later.
+        // As said once the new manager has framed what is shown (it takes its time on a loaded
+        // machine), and still a moment later: the window manager's own answers come after the
+        // program's.
+        const auto asSaid = [&] {
+            if (x().isViewable(panel->id) == hidden) return false;
+            for (const auto& w : nw.windows())
+                if (w.viewable && !w.overrideRedirect && w.topLevel == w.id) return false;
+            return true;
+        };
+        EXPECT_TRUE(x().waitUntil(asSaid, 10s));
         for (int look = 0; look < 2; ++look) {
             std::this_thread::sleep_for(300ms);
             EXPECT_EQ(x().isViewable(panel->id), !hidden) << "look " << look;

@@ -73,6 +73,16 @@ bool blue(const QColor& c) { return c.blue() > 180 && c.red() < 90; }
 
 class RecordingOnDesktop : public DesktopTest {
 protected:
+    // A placed stamp or a replay sends its samples at their recorded pace (a stroke of these cases:
+    // 40 samples at the simulated tablet's 200 a second, 0.2 s), which costs the program less than
+    // a clock tick: to the processor's count it rests while it still sends, and nothing of it shows
+    // outside the program before it ends. So five times the stroke's length first, then the rest
+    // (a quit after the rest alone cut a stamp after 29 of its 41 events on a loaded machine).
+    bool waitUntilPlayedOut() {
+        std::this_thread::sleep_for(1s);
+        return waitUntilIdle();
+    }
+
     // `beforeProgram` runs on the desktop before the program starts.
     NibwiseProcess& start(const std::function<void()>& beforeProgram = {}) {
         startDesktop();
@@ -259,7 +269,7 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
     // not followed yet: the canvas below does not get the click, the applications get the stamp's
     // 40 samples as a press, drags and a release.
     x().click(QPoint(290, 220));
-    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(waitUntilPlayedOut());
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
     const std::string log = nw.log();
@@ -287,7 +297,7 @@ TEST_F(RecordingOnDesktop, AStampWhoseFileWasDeletedIsStillPlacedWhole) {
     const auto shows = [&](const QImage& s) { return inkAlong(s, pointer, end, 0.5) > 3; };
     EXPECT_TRUE(shows(waitForScreen(shows, 5s, "outline"))) << "no outline of the stamp whose file went";
     x().click(pointer);
-    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(waitUntilPlayedOut());
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
     const std::string log = nw.log();
@@ -310,7 +320,7 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     ASSERT_TRUE(listed(withRow)) << "the recording's row does not show in the list";
 
     x().click(at() + kStampButton);  // reads "Replay": the newest recording is a session
-    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(waitUntilPlayedOut());
     EXPECT_FALSE(pixels(screenshot("replayed"), buttons(), blue) > 100) << "a session recording was armed as a stamp";
 
     x().click(at() + kDeleteButton);
@@ -337,7 +347,7 @@ TEST_F(RecordingOnDesktop, ASessionWhoseFirstStrokeHasNoSamplesIsReplayed) {
     auto& nw = nibwise();
     ASSERT_TRUE(waitUntilIdle());
     x().click(at() + kStampButton);  // reads "Replay": the newest recording is a session
-    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(waitUntilPlayedOut());
     ASSERT_TRUE(nw.quit());
     const std::string log = nw.log();
     const int delivered = eventsDelivered(log);
