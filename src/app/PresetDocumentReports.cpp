@@ -2,6 +2,7 @@
 
 #include "hid/HIDDiagnosticsLog.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Window.h"
 #include "presets/Document.h"
 
@@ -86,7 +87,8 @@ bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager&
     // The document's presets come after the stored ones (nothing the user had is replaced): say
     // how many, and where they went.
     const std::size_t added = document.presets.size();
-    const std::string file = path.filename().string();
+    // The file's name, quoted in the alert's sentences, set apart from them.
+    const std::string file = platform::isolatedName(path.filename().string());
     log("[PresetManager] Preset-Dokument " + path.string() + " geöffnet: " + std::to_string(added) +
         " Presets an die Preset-Liste der Menüleiste angehängt");
     std::string informative;
@@ -119,7 +121,7 @@ bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager&
 void reportDocumentNotOpened(const std::filesystem::path& path, const std::string& why) {
     std::string reason = why.empty() ? std::string("it could not be read") : why;
     if (reason.back() == '.') reason.pop_back();
-    showAlert("Preset document not opened", "\"" + path.filename().string() + "\" was not opened: " + reason +
+    showAlert("Preset document not opened", "\"" + platform::isolatedName(path.filename().string()) + "\" was not opened: " + reason +
                                                 ". No presets were added; the stored presets are unchanged.");
 }
 

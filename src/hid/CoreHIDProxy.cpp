@@ -138,7 +138,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             original->serialNumber.value_or("NIBWISE0000")};
         spec = VirtualPenDevice::cloneSpec(*original, *identity);
         if (!spec) {
-            queueHIDStatus(statusTexts::noClone(original->product.value_or("the tablet")));
+            queueHIDStatus(statusTexts::noClone(original->product));
             return;
         }
         host_.setProxiedTablet(original->vendorID, original->productID);

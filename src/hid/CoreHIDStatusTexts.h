@@ -1,11 +1,14 @@
 #pragma once
 // Every user-facing text of the virtual-device model, in one place: what each step publishes
 // (status, phase, hint, header hint, warning, status-window duration) and the health monitor's
-// "Pen ready" hints.
+// "Pen ready" hints. A tablet's name, as the device gives it, is set apart from the sentence
+// that quotes it.
+#include <optional>
 #include <string>
 
 #include "hid/CoreHIDProxy.h"
 #include "platform/input/InputDeviceAccess.h"
+#include "platform/ui/PlainText.h"
 
 namespace nw::statusTexts {
 
@@ -64,14 +67,15 @@ inline Status noPenInterface(int interfaces) {
                         " interfaces); EventTap model active",
                     "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");
 }
-inline Status noClone(const std::string& name) {
-    return fallback("Inactive: could not derive a clone from " + name + "; EventTap model active",
+inline Status noClone(const std::optional<std::string>& product) {
+    return fallback("Inactive: could not derive a clone from " +
+                        (product ? platform::isolatedName(*product) : std::string("the tablet")) + "; EventTap model active",
                     "Standard mode: could not read the tablet", "Tablet not readable, standard mode");
 }
 // A pen display whose reports the program cannot move onto its screen while the desktop maps
 // the clone's pen over the whole desktop.
 inline Status cannotPlace(const std::string& name) {
-    return fallback("Inactive: the pen of " + name + " cannot be placed on its screen (report layout not known, no "
+    return fallback("Inactive: the pen of " + platform::isolatedName(name) + " cannot be placed on its screen (report layout not known, no "
                         "/dev/uinput for a virtual pen); EventTap model active",
                     "Standard mode: the pen display's reports cannot be placed", "Pen display not placeable, standard mode");
 }
@@ -110,7 +114,7 @@ inline Status active(bool filters) {
             Phase::active, "Pen connected. Ready in a few seconds…", "HID device active", true, false, 9.0};
 }
 inline Status activePassthroughOnly(const std::string& product) {
-    return {"Active: passthrough only (filters not available for " + product +
+    return {"Active: passthrough only (filters not available for " + platform::isolatedName(product) +
                 " yet). The pen becomes live a few seconds after connecting.",
             Phase::active, "Pen connected, passthrough only. Ready in a few seconds…", "HID device active", true, false,
             9.0};

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Uuid.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "presets/Document.h"
@@ -192,7 +193,7 @@ void PresetsViewController::importChosenFiles(platform::ModalResponse response) 
         std::string reason;
         if (!openPresetDocumentForUser(url, presets_, &reason)) {
             if (!failures.empty()) failures += '\n';
-            failures.append(url.filename().string()).append(": ").append(reason);
+            failures.append(platform::isolatedName(url.filename().string())).append(": ").append(reason);
             continue;
         }
         added = true;
@@ -229,7 +230,8 @@ void PresetsViewController::exportToChosenFile(platform::ModalResponse response)
     DocumentError error;
     if (document.writeToURL(path, kWriteTypeName, &error)) return;
     platform::Log::error("[Presets] Export nach " + path.string() + " fehlgeschlagen: " + error.localizedDescription);
-    reportFailure("The presets could not be exported.", path.filename().string() + ": " + error.localizedDescription);
+    reportFailure("The presets could not be exported.",
+                  platform::isolatedName(path.filename().string()) + ": " + error.localizedDescription);
 }
 
 void PresetsViewController::reportListNotSaved(const std::string& why) const {

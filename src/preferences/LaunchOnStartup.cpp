@@ -2,6 +2,7 @@
 
 #include "app/ApplicationHost.h"
 #include "platform/Workspace.h"
+#include "platform/ui/PlainText.h"
 
 namespace nw {
 
@@ -12,7 +13,8 @@ namespace {
 
 // Why the login item is not as `on` asks.
 LaunchOnStartup::Refusal refusal(bool on) {
-    const std::string folder = platform::Workspace::autostartDirectory();
+    // The folder quoted as a name, set apart from the sentence.
+    const std::string folder = platform::isolatedName(platform::Workspace::autostartDirectory());
     if (!on) return {"Nibwise still launches on startup", "The login item could not be removed from " + folder + "."};
     return {"Nibwise cannot launch on startup",
             platform::Workspace::shared()

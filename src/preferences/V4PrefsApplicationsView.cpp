@@ -189,6 +189,7 @@ void V4PrefsApplicationsView::showAddMenu() {
         auto item = menu.addItem(title, [this, id](MenuItem&) {
             if (id) addApplication(*id);
         });
+        item->setTitleIsName(true);
         item->setImage(Image::themeIcon(app.bundleIdentifier ? iconName(*app.bundleIdentifier) : std::string(), 16));
     }
     menu.setAutoenablesItems(false);

@@ -21,6 +21,7 @@
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/OpenFailureAlert.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/PopUpButton.h"
 #include "preferences/V4PrefsOptionsView.h"
 #include "settings/SettingsArchiving.h"
@@ -176,7 +177,7 @@ void V4PrefsOptionsView::openInputMonitoringSettings() { (void)Workspace::shared
 
 std::string V4PrefsOptionsView::diagnosticsLogCaption() const {
     if (!diagnosticsLogError_)
-        return "A diagnostics log is kept in " + displayedPath(HIDDiagnosticsLog::directory()) +
+        return "A diagnostics log is kept in " + isolatedName(displayedPath(HIDDiagnosticsLog::directory())) +
                ". Please attach it when reporting a problem.";
     return "The diagnostics log could not be written (" + *diagnosticsLogError_ + "). Check free disk space.";
 }

@@ -29,6 +29,7 @@
 #include "platform/input/InputBackend.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/Updater.h"
@@ -68,17 +69,19 @@ void reportSetAsideSettings(const std::vector<UserDefaults::SetAsideFile>& files
                                                  ? "; could not move it aside, " + kept + " and are not saved over it"
                                                  : "; kept it as " + file.keptAs + ", " + kept),
                                         false);
+        // The files' paths, quoted in the sentence, set apart from it (a folder's name is the user's).
+        const std::string keptAs = platform::isolatedName(file.keptAs);
         const std::string sentence =
-            "The settings file " + file.path + " could not be read (" + file.why + "). " +
+            "The settings file " + platform::isolatedName(file.path) + " could not be read (" + file.why + "). " +
             (whileRunning
                  ? (file.keptAs.empty()
                         ? "It could not be moved aside and stays as it is; Nibwise keeps its settings but will not "
                           "save over it, so changes made now are not kept."
-                        : "It was kept as " + file.keptAs + ", and the settings Nibwise holds were saved in its place.")
+                        : "It was kept as " + keptAs + ", and the settings Nibwise holds were saved in its place.")
                  : (file.keptAs.empty()
                         ? "It could not be moved aside and stays as it is; Nibwise started with default settings and "
                           "will not save over it, so changes made now are not kept."
-                        : "It was kept as " + file.keptAs + ", and Nibwise started with default settings."));
+                        : "It was kept as " + keptAs + ", and Nibwise started with default settings."));
         informative += (informative.empty() ? "" : "\n\n") + sentence;
     }
     platform::Alert alert;

@@ -27,7 +27,9 @@
 #include "preferences/ShortcutsManager.h"
 #include "presets/PresetData.h"
 #include "recording/RecordingEngine.h"
+#include "platform/ui/PlainText.h"
 #include "support/FakeProcessRunner.h"
+#include "support/NamesSetApart.h"
 #include "support/TempDataHome.h"
 #include "platform/ui/Alert.h"
 #include "support/TempDefaults.h"
@@ -196,9 +198,11 @@ TEST_F(AppDelegateTest, ASettingsFileSetAsideAtLoadingIsToldInAnAlert) {
     platform::MainQueue::drain();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, "Your settings could not be read");
-    EXPECT_NE(alerts[0].second.find("The settings file " + file + " could not be read ("), std::string::npos)
+    // The files' paths are set apart from the sentence.
+    EXPECT_NE(alerts[0].second.find("The settings file " + platform::isolatedName(file) + " could not be read ("),
+              std::string::npos)
         << alerts[0].second;
-    EXPECT_NE(alerts[0].second.find("It was kept as " + file + ".corrupt-"), std::string::npos) << alerts[0].second;
+    EXPECT_NE(alerts[0].second.find("It was kept as \u2068" + file + ".corrupt-"), std::string::npos) << alerts[0].second;
     EXPECT_TRUE(UserDefaults::takeSetAsideFiles().empty()) << "told once";
 
     // A later start with a readable file says nothing.
@@ -319,11 +323,11 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAn
     EXPECT_NE(logged().find("[PresetManager] Preset-Dokument nicht geöffnet"), std::string::npos);
     ASSERT_EQ(alerts.size(), 4u);
     for (const auto& [message, informative] : alerts) EXPECT_EQ(message, "Preset document not opened");
-    EXPECT_EQ(alerts[0].second.rfind("\"broken.nwv3\" was not opened: ", 0), 0u) << alerts[0].second;
-    EXPECT_EQ(alerts[1].second, "\"missing.nwv3\" was not opened: No such file or directory. No presets were added; "
-                                "the stored presets are unchanged.");
-    EXPECT_EQ(alerts[2].second, "\"mem\" was not opened: Input/output error. No presets were added; the stored presets "
-                                "are unchanged.");
+    EXPECT_EQ(alerts[0].second.rfind("\"\u2068broken.nwv3\u2069\" was not opened: ", 0), 0u) << alerts[0].second;
+    EXPECT_EQ(alerts[1].second, "\"\u2068missing.nwv3\u2069\" was not opened: No such file or directory. No presets "
+                                "were added; the stored presets are unchanged.");
+    EXPECT_EQ(alerts[2].second, "\"\u2068mem\u2069\" was not opened: Input/output error. No presets were added; the "
+                                "stored presets are unchanged.");
     alerts.clear();
 
     PresetDataList document;
@@ -342,6 +346,30 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAn
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, "1 preset added");
     EXPECT_NE(alerts[0].second.find("good.nwv4"), std::string::npos) << alerts[0].second;
+    platform::Alert::setTestResponder({});
+}
+
+// A document's file name quoted in its alerts (added, not opened) is set apart from the sentence: a
+// right-to-left override in it turns its own letters only, never the words after it.
+TEST_F(AppDelegateTest, ADocumentsNameInItsAlertsTurnsNothingAfterIt) {
+    std::vector<std::string> texts;
+    platform::Alert::setTestResponder([&](const platform::Alert& a) {
+        texts.push_back(a.informativeText());
+        return platform::kAlertSecondButton;
+    });
+    PresetDataList document;
+    document.push_back(std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr));
+    const auto bytes = archivePresetList(document);
+    const fs::path dir = fs::path(defaults.configHome());
+    const std::string good = "Mine \u202Eabc.nwv4", broken = "Old \u202Exyz.nwv3";
+    std::ofstream(dir / good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(dir / broken) << "not an archive";
+    AppDelegate delegate;
+    EXPECT_TRUE(delegate.openPresetDocument((dir / good).string()));
+    EXPECT_FALSE(delegate.openPresetDocument((dir / broken).string()));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(test::nameSetApart(texts[0], good)) << "added";
+    EXPECT_TRUE(test::nameSetApart(texts[1], broken)) << "not opened";
     platform::Alert::setTestResponder({});
 }
 

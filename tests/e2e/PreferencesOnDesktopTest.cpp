@@ -40,12 +40,15 @@ bool drawsItself(const QImage& shot, const QRect& region) {
 
 class Preferences : public DesktopTest {
 protected:
-    // The panel at the left, the preferences opened from its gear on the Applications tab.
-    void openApplicationsTab() {
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+    // The panel at the left, the preferences opened from its gear on the Applications tab (with
+    // `more` settings, and the program keeping its ink marks where asked).
+    void openApplicationsTab(std::function<void(platform::UserDefaults&)> more = {}, bool inkMarks = false) {
+        NibwiseOptions started = withDefaults([&](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 20);
             d.setDouble("v4PanelPositionY", 300);
-        }));
+            if (more) more(d);
+        });
+        auto& nw = startNibwise(inkMarks ? withInkMarks(std::move(started)) : std::move(started));
         panel = nw.waitForWindowOfClass("V4PanelWindow");
         ASSERT_TRUE(panel) << nw.log();
         waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
@@ -624,6 +627,78 @@ TEST_P(NamesAsWritten, APresetNameHoldingAnOverrideLeavesTheEllipsisAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, NamesAsWritten, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
+
+// Where the ink of a menu row's text begins: the leftmost inked column of `row` on the screen.
+std::optional<int> firstInkedColumn(const QImage& shot, const QRect& row) {
+    const QRect r = row & shot.rect();
+    if (r.isEmpty()) return std::nullopt;
+    const QColor background(image::mostFrequentColour(shot, r, 0));
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                          std::abs(c.blue() - background.blue())}) > 60)
+                return x;
+        }
+    return std::nullopt;
+}
+
+// An application whose name holds a right-to-left override, offered in the Applications tab's "+"
+// menu: the menu shows the name set apart, on its own row, its letters beginning where the
+// command's above it begin (the override turns the name's own letters, not its row); in either
+// appearance.
+class NamesInMenus : public Preferences, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NamesInMenus, AnApplicationNameHoldingAnOverrideTurnsNothingOfItsRow) {
+    startDesktop({.compositor = false});
+    const std::string name = "Paint \u202Eabc";
+    const auto entries = session().folder() / "data" / "applications";
+    std::filesystem::create_directories(entries);
+    std::ofstream(entries / "org.example.Sketchbook.desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=true\nStartupWMClass=nwtest_window\n";
+    startOtherProgram("Sketchbook", qRgb(0x99, 0x33, 0x33), QRect(700, 420, 500, 300));
+    ASSERT_NO_FATAL_FAILURE(openApplicationsTab([this](platform::UserDefaults& d) { d.setInteger("skinMode", GetParam()); }, true));
+    auto& nw = nibwise();
+
+    x().click(prefs->geometry.topLeft() + QPoint(607, 335));  // "+"
+    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.width() > 50; });
+    ASSERT_TRUE(menu) << "the add menu did not open";
+    const QString apart = QChar(0x2068) + QString::fromStdString(name) + QChar(0x2069);
+    std::optional<std::pair<QString, QRect>> row, command;
+    ASSERT_TRUE(x().waitUntil([&] { return (row = drawnTextStartingWith(inkMarksFile(*menu), apart)).has_value(); }, 10s))
+        << "the menu names no application set apart";
+    command = drawnTextStartingWith(inkMarksFile(*menu), "Choose from Applications folder");
+    ASSERT_TRUE(command) << "the menu's command is not drawn";
+    EXPECT_EQ(row->first, apart);
+    const QRect geometry = x().geometry(menu->id);
+    const QImage shot = waitForStillScreen(geometry);
+    keep(shot.copy(geometry), "menu");
+    // The rows within the menu's frame, which the light appearance draws along the menu's sides.
+    const QRect onScreen = row->second.translated(geometry.topLeft()).adjusted(4, 0, -4, 0);
+    const QRect commandOnScreen = command->second.translated(geometry.topLeft()).adjusted(4, 0, -4, 0);
+    EXPECT_GE(onScreen.top(), commandOnScreen.bottom()) << "the name's row is not below the command's";
+    EXPECT_TRUE(geometry.contains(onScreen)) << "the name's row runs out of the menu";
+    // The row's text begins where the command's does (an icon may stand before it: the text's
+    // ink is looked for right of the command's start).
+    const auto commandStart = firstInkedColumn(shot, commandOnScreen);
+    ASSERT_TRUE(commandStart) << "no ink of the command on the screen";
+    const QRect text(QPoint(*commandStart, onScreen.top()), onScreen.bottomRight());
+    const auto nameStart = firstInkedColumn(shot, text);
+    ASSERT_TRUE(nameStart) << "no ink of the name on the screen";
+    EXPECT_LE(*nameStart - *commandStart, 3) << "the name's row does not begin where the command's does";
+    const auto last = lastGlyphsInk(shot, text);
+    ASSERT_TRUE(last);
+    // "Paint cba" ends in a letter of the x-height: its ink ends on the line's base, above a
+    // descender's; the ink of the row's last glyph starts below the line's top.
+    EXPECT_GT(last->first, 0.2) << "the row does not end in a small letter (ink from " << last->first << " to "
+                                << last->second << " of the line's)";
+    x().pressKeys("Escape");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s)) << "the menu stayed open";
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, NamesInMenus, ::testing::Values(2, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
 
 // A screen, and the program's scale on it (pixels a point).

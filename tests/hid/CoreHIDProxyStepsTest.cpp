@@ -102,7 +102,7 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
                  {"ReportDescriptor", std::vector<std::uint8_t>{0x06, 0x0D, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0xC0}}}));
              r.registry.detach(r.tablet);
          },
-         "Inactive: the pen of Wacom Cintiq 16 cannot be placed on its screen (report layout not known, no "
+         "Inactive: the pen of \u2068Wacom Cintiq 16\u2069 cannot be placed on its screen (report layout not known, no "
          "/dev/uinput for a virtual pen); EventTap model active",
          "Pen display not placeable, standard mode", true},
         {"the tablet on the evdev road",
@@ -547,7 +547,7 @@ TEST_F(StepsTest, TheAdoptedCloneTellsWhichRoadThePenTakes) {
          "Active: passthrough (filters disabled by dev override). The pen becomes live a few seconds after connecting.",
          "Pen connected. Ready in a few seconds…"},
         {"a layout the filters cannot read", true, false, true,
-         "Active: passthrough only (filters not available for Odd Tablet yet). The pen becomes live a few seconds "
+         "Active: passthrough only (filters not available for \u2068Odd Tablet\u2069 yet). The pen becomes live a few seconds "
          "after connecting.",
          "Pen connected, passthrough only. Ready in a few seconds…"},
         {"standalone", true, true, false,

@@ -549,7 +549,7 @@ TEST(CoreHIDProxyPlacement, APenDisplayOfAnUnknownLayoutIsLookedAtAgainWhenTheSc
     FakeScreen cintiqBeside = cintiqAt(1920);
     cintiqBeside.frame = cintiqBeside.visibleFrame = Rect(1920, 0, 1920, 1080);
     const auto phase = [&] { return rig.host.settings_.hidVirtualDevicePhase(); };
-    const std::string refused = "Inactive: the pen of Wacom Cintiq 16 cannot be placed on its screen (report layout "
+    const std::string refused = "Inactive: the pen of \u2068Wacom Cintiq 16\u2069 cannot be placed on its screen (report layout "
                                 "not known, no /dev/uinput for a virtual pen); EventTap model active";
 
     platform::FakeScreens::install({cintiqAt(0)}, Rect(0, 0, 1920, 1080));

@@ -19,6 +19,7 @@
 #include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "platform/input/Shortcuts.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorPanel.h"
@@ -421,7 +422,7 @@ TEST_F(LegacyPreferencesTest, ALoginItemThatCannotBeWrittenOrRemovedLeavesTheSwi
         test::performClick(*prefs.launchOnStartupToggle);
         settle();
         ASSERT_EQ(alerts, std::vector<std::string>{c.headline});
-        EXPECT_EQ(lastAlertInformative, c.reason + folder.string() + ".");
+        EXPECT_EQ(lastAlertInformative, c.reason + platform::isolatedName(folder.string()) + ".");
         EXPECT_EQ(isOn(*prefs.launchOnStartupToggle), c.from);
         EXPECT_EQ(defaults().boolForKey("launchOnStartup"), c.from) << "the setting stored is not what the login does";
         EXPECT_EQ(settings().launchOnStartup(), c.from);

@@ -28,6 +28,7 @@
 #include "presets/PresetSnapshot.h"
 #include "startup/AppDelegate.h"
 #include "support/MenuBarFixture.h"
+#include "support/NamesSetApart.h"
 
 namespace nw {
 namespace {
@@ -429,6 +430,7 @@ TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
     const fs::path folder = fs::path(temp.configHome()) / "files";
     fs::create_directories(folder);
     std::ofstream(folder / "garbage.nwv3") << "not a preset document";
+    std::ofstream(folder / "Old \u202Exyz.nwv3") << "not a preset document";
     fs::path chosen;
     platform::SavePanel::setTestResponder([&](const platform::SavePanel&) {
         return std::optional<std::vector<fs::path>>(std::vector<fs::path>{chosen});
@@ -442,6 +444,8 @@ TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
     const Case cases[] = {
         {"import of a file that is no preset document", c.importButton.get(), folder / "garbage.nwv3",
          "The presets could not be imported."},
+        {"import of a file named with an override", c.importButton.get(), folder / "Old \u202Exyz.nwv3",
+         "The presets could not be imported."},
         {"import of a missing file", c.importButton.get(), folder / "missing.nwv3", "The presets could not be imported."},
         {"import of a folder", c.importButton.get(), folder, "The presets could not be imported."},
         {"export into a missing folder", c.exportButton.get(), folder / "nowhere" / "x", "The presets could not be exported."},
@@ -452,6 +456,10 @@ TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
         test::click(*k.button);
         ASSERT_EQ(alerts.size(), 1u) << k.name;
         EXPECT_EQ(alerts[0].rfind(k.message, 0), 0u) << k.name << ": " << alerts[0];
+        // The file's name leads its line, set apart: an override in it never turns the reason.
+        if (k.button == c.importButton.get()) {
+            EXPECT_TRUE(test::nameSetApart(alerts[0], k.chosen.filename().string())) << k.name;
+        }
         EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1"})) << k.name;
         EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Preset 1"})) << k.name;
     }

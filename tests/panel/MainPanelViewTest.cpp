@@ -28,6 +28,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WidgetEffects.h"
+#include "support/NamesSetApart.h"
 #include "support/PanelClicks.h"
 #include "support/PanelFixture.h"
 
@@ -505,6 +506,9 @@ TEST_F(MainPanelTest, PowerSwitchReachesTheHostAndIsSaved) {
     for (auto* label : panel().header()->findChildren<QLabel*>())
         if (label->text() == shown) line = label;
     ASSERT_NE(line, nullptr);
+    // Its tool-tip holds the whole line, the name set apart there too.
+    EXPECT_TRUE(test::nameSetApart(line->toolTip(), QStringLiteral("A Very Long Application Name For Painting")))
+        << line->toolTip().toStdString();
     const QRect place(line->mapTo(panel().header(), QPoint(0, 0)), line->size());
     const QWidget* settingsButton = panel().header()->settingsButton();
     EXPECT_GE(place.top(), panel().header()->powerToggle()->geometry().bottom());

@@ -24,6 +24,8 @@
 #include "platform/Log.h"
 #include "platform/Semaphore.h"
 #include "platform/input/PenSampleSource.h"
+#include "platform/ui/PlainText.h"
+#include "support/NamesSetApart.h"
 #include "support/TempDataHome.h"
 #include "support/UIActions.h"
 #include "support/PanelClicks.h"
@@ -252,8 +254,10 @@ TEST_F(RecordingSectionTest, RecordingsAreReadOffTheMainThreadAndTheLoadingShows
 
     clock.advance(RecordingSectionView::kLoadingIndicatorDelay);
     MainQueue::drain();
-    const QString expected = "Loading " + RecordingSectionView::shownRecordingName(view.recordings()[0].name) + "\u2026";
-    EXPECT_EQ(view.loadingText(), expected);
+    // The recording's name set apart from the line.
+    const QString name = RecordingSectionView::shownRecordingName(view.recordings()[0].name);
+    EXPECT_EQ(view.loadingText(), "Loading " + platform::isolatedName(name) + "\u2026");
+    EXPECT_TRUE(test::nameSetApart(label()->text(), name)) << label()->text().toStdString();
     EXPECT_FALSE(label()->isHidden());
 
     gate.signal();
@@ -497,7 +501,7 @@ TEST_F(RecordingSectionTest, ADeleteThatFailsIsSaidInTheFailureLine) {
     std::filesystem::create_directories(blocked / "kept");
     view.deleteRow(1);
     settle(view);
-    EXPECT_TRUE(view.failureText().contains(name)) << view.failureText().toStdString();
+    EXPECT_TRUE(test::nameSetApart(view.failureText(), name)) << view.failureText().toStdString();
     EXPECT_TRUE(view.failureText().contains("was not deleted: a folder stands in its place"))
         << view.failureText().toStdString();
     EXPECT_TRUE(std::filesystem::exists(blocked / "kept"));

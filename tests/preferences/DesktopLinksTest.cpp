@@ -9,10 +9,12 @@
 
 #include "hid/HIDDiagnosticsLog.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SegmentedControl.h"
 #include "preferences/V4PrefsOptionsView.h"
 #include "preferences/support/PrefsFixture.h"
+#include "support/NamesSetApart.h"
 #include "support/StandInLauncher.h"
 
 namespace nw {
@@ -74,7 +76,8 @@ TEST_F(DesktopLinksTest, AFailingOrMissingLauncherIsShownWithWhatCouldNotBeOpene
             ASSERT_TRUE(launcher.waitForCalls(before + 1));
         }
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_NE(alerts[0].find("Could not open \u201Chttps://quorvale.com/nibwise\u201D"), std::string::npos) << alerts[0];
+        EXPECT_NE(alerts[0].find("Could not open \u201C"), std::string::npos) << alerts[0];
+        EXPECT_TRUE(test::nameSetApart(alerts[0], "https://quorvale.com/nibwise"));
         EXPECT_NE(alerts[0].find(c.reason), std::string::npos) << alerts[0];
     }
 }
@@ -86,7 +89,8 @@ TEST_F(DesktopLinksTest, TheLogLineNamesTheFolderTheLogIsWrittenTo) {
     std::string folder = HIDDiagnosticsLog::directory().string();
     if (const char* home = std::getenv("HOME"); home && folder.rfind(std::string(home) + "/", 0) == 0)
         folder = "~" + folder.substr(std::string(home).size());
-    EXPECT_EQ(caption, "A diagnostics log is kept in " + folder + ". Please attach it when reporting a problem.");
+    EXPECT_EQ(caption, "A diagnostics log is kept in " + platform::isolatedName(folder) +
+                           ". Please attach it when reporting a problem.");
     EXPECT_EQ(caption.find("Library/Logs"), std::string::npos);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/SegmentedControl.h"
 #include "preferences/support/PrefsFixture.h"
+#include "support/NamesSetApart.h"
 
 namespace nw {
 namespace {
@@ -194,6 +195,38 @@ TEST_F(V4PrefsApplicationsViewTest, TheAddMenuOffersUnlistedApplicationsByName) 
     tab.addApplication("org.example.Zed");
     EXPECT_EQ(offered(), (Ids{"com.apple.finder", "org.example.Paint2", "org.example.Paint1", "org.example.sketch"}));
     platform::Workspace::shared().setWindowApplicationsProvider({});
+}
+
+// The "+" menu shows each application's name set apart (a right-to-left override in one turns its
+// own letters only) and its command as it is; the names it chooses by stay as the desktop gave them.
+TEST_F(V4PrefsApplicationsViewTest, TheAddMenuShowsEachApplicationsNameSetApart) {
+    const std::string turned = "Paint \u202Eabc";
+    platform::Workspace::shared().setWindowApplicationsProvider([&] {
+        platform::RunningApplication paint, zed;
+        paint.bundleIdentifier = "org.example.Paint";
+        paint.localizedName = turned;
+        zed.bundleIdentifier = "org.example.Zed";
+        zed.localizedName = "Zed";
+        return std::vector<platform::RunningApplication>{paint, zed};
+    });
+    auto& tab = open();
+    std::vector<std::pair<std::string, QString>> offered;
+    platform::Menu::setTestResponder([&](const platform::Menu& menu) -> std::optional<int> {
+        for (const auto& item : menu.items())
+            if (!item->isSeparator()) offered.emplace_back(item->title(), item->shownTitle());
+        return std::nullopt;
+    });
+    test::performClick(tab.addButton());
+    settle();
+    platform::Menu::setTestResponder({});
+    platform::Workspace::shared().setWindowApplicationsProvider({});
+
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0].second, "Choose from Applications folder...");
+    EXPECT_EQ(offered[1].first, turned);
+    EXPECT_TRUE(test::nameSetApart(offered[1].second, QString::fromStdString(turned)));
+    EXPECT_EQ(offered[2].first, "Zed");
+    EXPECT_TRUE(test::nameSetApart(offered[2].second, QStringLiteral("Zed")));
 }
 
 // An entry's name with escaped tabs and line feeds ("\\t", "\\n" in Name=) is shown on one line in

@@ -17,6 +17,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Workspace.h"
+#include "platform/ui/PlainText.h"
 #include "platform/hid/HIDAccess.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/ui/Button.h"
@@ -199,7 +200,8 @@ TEST_F(V4PrefsOptionsViewTest, ALoginItemThatCannotBeWrittenOrRemovedLeavesTheSw
         EXPECT_EQ(controls().launchOnStartup->state(), c.from ? ControlState::on : ControlState::off);
         EXPECT_EQ(reloaded()->launchOnStartup(), c.from) << "the setting saved is not what the login does";
         EXPECT_FALSE(controls().launchOnStartupRefused->isHidden());
-        EXPECT_NE(controls().launchOnStartupRefused->text().find(c.note + folder.string()), std::string::npos)
+        EXPECT_NE(controls().launchOnStartupRefused->text().find(c.note + platform::isolatedName(folder.string())),
+                  std::string::npos)
             << controls().launchOnStartupRefused->text();
         EXPECT_TRUE(log.contains(c.logged));
         screenshot(std::string("prefs-options-login-item-") + c.what);

@@ -33,6 +33,11 @@ SymbolButton::Look capsule(const std::string& symbol, double pointSize,
     return look;
 }
 
+// The suspended line around the name of the program in front, set apart from the line.
+QString suspendedLine(const QString& name) {
+    return QStringLiteral("Suspended in '") + platform::isolatedName(name) + QStringLiteral("'");
+}
+
 SymbolButton::Look small(const std::string& symbol) {
     SymbolButton::Look look;
     look.symbol = symbol;
@@ -75,11 +80,12 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
         hint_ = QString::fromStdString(status.text);
         status_->setToolTip(hint_);
     }
+    wholeStatus_ = QString::fromStdString(status.text);
     status_->setVisible(status.kind != PanelHeaderStatus::Kind::none);
     if (status.kind == PanelHeaderStatus::Kind::suspended) {
         showsSuspendedLine_ = true;
         suspendedAppName_ = in.suspendedAppName;
-        status_->setToolTip(QString::fromStdString(status.text));
+        status_->setToolTip(suspendedLine(QString::fromStdString(in.suspendedAppName)));
     }
     // The suspended line names the program in front: it takes a line of its own under the row,
     // as wide as the header allows around the title's middle, so that a name shows whole.
@@ -138,7 +144,7 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
 QString PanelHeaderView::titleText() const { return title_->text(); }
 QString PanelHeaderView::statusText() const {
     if (!status_->isVisibleTo(this)) return {};
-    return showsSuspendedLine_ || showsHint_ ? status_->toolTip() : status_->text();
+    return showsSuspendedLine_ || showsHint_ ? wholeStatus_ : status_->text();
 }
 QString PanelHeaderView::shownStatusText() const { return status_->isVisibleTo(this) ? status_->text() : QString(); }
 
@@ -194,7 +200,7 @@ void PanelHeaderView::fitSuspendedLine() {
     // tool-tip holds the whole line.
     const QString name =
         metrics.elidedText(QString::fromStdString(suspendedAppName_), Qt::ElideMiddle, std::max(0, nameRoom));
-    status_->setText(before + platform::isolatedName(name) + after);
+    status_->setText(suspendedLine(name));
     status_->setMaximumWidth(room);
 }
 

@@ -62,6 +62,7 @@ private:
     std::string suspendedAppName_;  // set while the status line is the suspended line
     bool showsSuspendedLine_ = false;
     QString hint_;  // set while the status line is the virtual pen's hint, whole
+    QString wholeStatus_;  // the status line's words, whole, the name in it as given
     bool showsHint_ = false;
     int sidesWidth_ = 0;  // px taken by the switch, the buttons and the spaces between them
     int leftWidth_ = 0;   // px of them left of the title

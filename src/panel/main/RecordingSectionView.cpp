@@ -256,18 +256,27 @@ void RecordingSectionView::loadingChanged() {
         });
     }
     const QString text = loadingText();
-    loading_->setText(loading_->fontMetrics().elidedText(text, Qt::ElideRight, 180));
+    loading_->setText(loading_->fontMetrics().elidedText(loadingText(kLoadingLineWidth), Qt::ElideRight, kLoadingLineWidth));
     loading_->setToolTip(text);
     loading_->setVisible(!text.isEmpty());
 }
 
-QString RecordingSectionView::loadingText() const {
+QString RecordingSectionView::loadingText(int width) const {
     if (!indicatorDue_) return {};
     // The file being written matters more than a listing: it is the user's work.
     if (isSaving_) return QStringLiteral("Saving recording\u2026");
     if (!isLoading()) return {};
-    if (loadingWhat_) return "Loading " + *loadingWhat_ + "\u2026";
-    return QStringLiteral("Loading recordings\u2026");
+    if (!loadingWhat_) return QStringLiteral("Loading recordings\u2026");
+    if (loadingWhat_->isEmpty()) return QStringLiteral("Loading the newest recording\u2026");
+    // The recording's name set apart from the line; cut in its middle, as its row cuts it, where
+    // the line would not fit (cutting the line would take the name's closing mark with it).
+    const QString before = QStringLiteral("Loading "), after = QStringLiteral("\u2026");
+    QString name = *loadingWhat_;
+    if (width > 0) {
+        const QFontMetrics metrics = loading_->fontMetrics();
+        name = metrics.elidedText(name, Qt::ElideMiddle, std::max(0, width - metrics.horizontalAdvance(before + after)));
+    }
+    return before + platform::isolatedName(name) + after;
 }
 
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
@@ -576,8 +585,7 @@ void RecordingSectionView::pressReplayToggle() {
     }
     // The log names the recording as the list shows it; with none listed, in the log's own words.
     const QString newest = recordings_.empty() ? QString() : shownRecordingName(recordings_.front().name);
-    loadAndPlay(newest.isEmpty() ? QStringLiteral("the newest recording") : newest,
-                newest.isEmpty() ? std::string("die neueste Aufnahme") : newest.toStdString(),
+    loadAndPlay(newest, newest.isEmpty() ? std::string("die neueste Aufnahme") : newest.toStdString(),
                 [](auto done) { RecordingEngine::loadSessionInBackground(std::nullopt, std::move(done)); });
 }
 
@@ -618,7 +626,8 @@ void RecordingSectionView::deleteRow(std::size_t index) {
     // The list read again at the announcement shows what is left; a row that stays, or one that
     // goes though its file did not, is said here.
     deleteError_ = failure.empty() ? QString()
-                                   : QStringLiteral("\u201C%1\u201D was not deleted: %2.").arg(name, QString::fromStdString(failure));
+                                   : QStringLiteral("\u201C%1\u201D was not deleted: %2.")
+                                         .arg(platform::isolatedName(name), QString::fromStdString(failure));
     updateControls();
 }
 

@@ -53,9 +53,11 @@ public:
     bool isLoading() const { return listing_ || loadingWhat_.has_value(); }
     // Mirror of the recorder's isSaving(): a stopped recording's file is being written.
     bool isSaving() const { return isSaving_; }
-    // What the indicator says ("Saving recording…", "Loading recordings…"), empty while hidden.
-    QString loadingText() const;
+    // What the indicator says ("Saving recording…", "Loading recordings…"), empty while hidden:
+    // whole (its tool-tip), or made to fit `width` pixels (its line).
+    QString loadingText(int width = 0) const;
     static constexpr double kLoadingIndicatorDelay = 0.15;  // s: quicker reads show nothing
+    static constexpr int kLoadingLineWidth = 180;            // px
 
     // The user's actions.
     void pressRecord();
@@ -135,7 +137,7 @@ private:
     bool listing_ = false;
     bool listAgain_ = false;  // a change came while listing_
     std::uint64_t listGeneration_ = 0;
-    std::optional<QString> loadingWhat_;  // what is being read to be played
+    std::optional<QString> loadingWhat_;  // the name of what is being read to be played (empty: the newest)
     bool indicatorDue_ = false;
     platform::DispatchWorkItem indicatorDelay_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -34,7 +34,7 @@ constexpr std::size_t kMaxPayloadText = 64 * 1024;
 QWidget* dragPreview(const QString& title, const QFont& font) {
     auto* label = new QLabel;
     platform::showPlainText(*label);
-    label->setText(title);
+    label->setText(platform::isolatedName(title));  // set apart as the row shows it
     label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     // Without a compositing manager a see-through window shows black wherever it is see-through:
     // the plate is then opaque, the faint tint laid on the window background.

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Screen.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
@@ -61,7 +62,8 @@ void PresetsSectionView::exportPresets(platform::ModalResponse response, const s
         showAlert(kExportFailed, written.message);
         return;
     }
-    showAlert(presetCount(records.size()) + " exportiert", "Gespeichert als " + url.filename().string() + ".");
+    showAlert(presetCount(records.size()) + " exportiert",
+              "Gespeichert als " + platform::isolatedName(url.filename().string()) + ".");
 }
 
 void PresetsSectionView::importPresets(platform::ModalResponse response, const std::vector<std::filesystem::path>& urls) {
@@ -114,7 +116,8 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
         return;
     }
     std::string names;
-    for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
+    // Each file's name set apart from the list and the line around it.
+    for (const auto& name : failed) names += (names.empty() ? "" : ", ") + platform::isolatedName(name);
     showAlert("Import teilweise fehlgeschlagen",
               presetCount(imported) + " importiert.\nFehler bei: " + names +
                   (listFull ? "\nDie Liste fasst höchstens " + std::to_string(kMaxPresetRecords) + " Presets." : ""));

@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -132,6 +133,15 @@ void InkMarks::appendWidgetTexts(QWidget& top, std::vector<InkMark>& marks) {
     marks.push_back(InkMark{QRectF(QRect(button->mapTo(&top, shown.topLeft()), shown.size())),
                             faint(button) ? InkRole::faintText : InkRole::text, button->text().remove('&').toStdString()});
   }
+  // A menu's items where the menu lays them out ("&&" is an ampersand shown).
+  if (auto* menu = qobject_cast<QMenu*>(&top))
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || action->text().isEmpty() || !action->isVisible()) continue;
+      const QRect shown = menu->actionGeometry(action);
+      if (shown.isEmpty()) continue;
+      marks.push_back(InkMark{QRectF(shown), action->isEnabled() ? InkRole::text : InkRole::faintText,
+                              action->text().replace(QLatin1String("&&"), QLatin1String("&")).toStdString()});
+    }
 }
 
 void InkMarks::exportWidget(QWidget& top) {

@@ -46,10 +46,10 @@ class InkMarks {
   /// pixels, as "<X window id>.json" (a list of {x, y, width, height, role, what}); none without it.
   static const std::optional<std::string>& exportFolder();
   static void writeExport(const std::string& fileName, const std::vector<InkMark>& marks);
-  /// Notes the shown texts of the Qt labels and push buttons within `top` (which draw no marks
-  /// themselves), in `top`'s pixels.
+  /// Notes the shown texts of the Qt labels and push buttons within `top`, and of `top`'s items
+  /// when it is a menu (which draw no marks themselves), in `top`'s pixels.
   static void appendWidgetTexts(QWidget& top, std::vector<InkMark>& marks);
-  /// Exports the marks of a window made of Qt widgets alone (an alert): one picture of it drawn
+  /// Exports the marks of a window made of Qt widgets alone (an alert, a menu): one picture of it drawn
   /// with its marks noted, and its texts (only with the export folder).
   static void exportWidget(QWidget& top);
 

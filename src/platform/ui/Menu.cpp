@@ -8,10 +8,12 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/View.h"
@@ -107,14 +109,14 @@ void Menu::setTestResponder(std::function<std::optional<int>(const Menu&)> respo
   testResponder() = std::move(responder);
 }
 
-namespace {
 // A menu title is shown as written: Qt would take "&" for the mark of a keyboard mnemonic
-// ("Diagonals & Armatures" showed an underlined A); "&&" is Qt's literal ampersand.
-QString literalTitle(const std::string& title) {
-  // A tab would open the shortcut column and a line feed a second line.
-  return QString::fromStdString(singleLineName(title)).replace(QLatin1Char('&'), QLatin1String("&&"));
+// ("Diagonals & Armatures" showed an underlined A); "&&" is Qt's literal ampersand. A tab would
+// open the shortcut column and a line feed a second line.
+QString MenuItem::shownTitle() const {
+  QString line = QString::fromStdString(singleLineName(title_));
+  if (titleIsName_) line = isolatedName(line);
+  return line.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
-}  // namespace
 
 namespace {
 constexpr const char* kDestructiveProperty = "nwDestructive";
@@ -164,11 +166,11 @@ void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions
     }
     QAction* action = nullptr;
     if (item->submenu()) {
-      QMenu* sub = qmenu.addMenu(literalTitle(item->title()));
+      QMenu* sub = qmenu.addMenu(item->shownTitle());
       item->submenu()->build(*sub, actions);
       action = sub->menuAction();
     } else {
-      action = qmenu.addAction(literalTitle(item->title()));
+      action = qmenu.addAction(item->shownTitle());
       actions.emplace_back(action, item.get());
     }
     action->setEnabled(isItemEnabled(*item));
@@ -231,6 +233,8 @@ bool Menu::popUpAtGlobal(const MenuItem* positioning, QPoint global) {
   QObject::connect(qApp, &QGuiApplication::screenRemoved, &qmenu, closeMenu);
   for (QScreen* screen : QGuiApplication::screens())
     QObject::connect(screen, &QScreen::geometryChanged, &qmenu, closeMenu);
+  // Tests that read the screen learn what the menu shows and where.
+  if (InkMarks::exportFolder()) QTimer::singleShot(0, &qmenu, [&qmenu] { InkMarks::exportWidget(qmenu); });
   if (QAction* returned = qmenu.exec(global, at)) picked = returned;
   currentMenu() = outer;
   qmenu_ = nullptr;

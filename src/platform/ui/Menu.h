@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,13 @@ class MenuItem {
   void setSubmenu(std::shared_ptr<Menu> menu) { submenu_ = std::move(menu); }
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(std::string t) { toolTip_ = std::move(t); }
+  /// A title that is a name (an application's, a file's) rather than a command: shown set apart
+  /// for the direction of writing, so that an override in it turns its own letters only.
+  bool titleIsName() const { return titleIsName_; }
+  void setTitleIsName(bool v) { titleIsName_ = v; }
+  /// The title as the toolkit gets it: on one line, an "&" doubled (shown as itself, no
+  /// keyboard mnemonic), a name set apart.
+  QString shownTitle() const;
   /// An item that destroys something (a "Delete"): its title is drawn in the system's red.
   bool isDestructive() const { return destructive_; }
   void setDestructive(bool d) { destructive_ = d; }
@@ -68,6 +76,7 @@ class MenuItem {
   std::shared_ptr<Menu> submenu_;
   std::string toolTip_;
   bool destructive_ = false;
+  bool titleIsName_ = false;
 };
 
 class Menu {

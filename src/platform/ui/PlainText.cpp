@@ -53,4 +53,8 @@ QString isolatedName(const QString& name) {
     return QChar(0x2068) + inner + QChar(0x2069) + (cut ? QString(ellipsis) : QString());
 }
 
+std::string isolatedName(const std::string& name) {
+    return isolatedName(QString::fromStdString(name)).toStdString();
+}
+
 }  // namespace nw::platform

@@ -24,5 +24,7 @@ void showPlainText(QLabel& label);
 /// U+2069): a right-to-left override or embedding in a name acts within the name and never turns
 /// what the line shows after it. A name already cut at its end keeps its ellipsis after it.
 QString isolatedName(const QString& name);
+/// The same for a name in UTF-8, for texts put together as std::string (an alert's).
+std::string isolatedName(const std::string& name);
 
 }  // namespace nw::platform

@@ -20,6 +20,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/OpenSavePanel.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Updater.h"
 #include "presets/Document.h"
@@ -28,6 +29,7 @@
 #include "presets/PresetSetAside.h"
 #include "settings/SettingsStore.h"
 #include "support/BinaryPlistBuilder.h"
+#include "support/NamesSetApart.h"
 #include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
@@ -138,7 +140,7 @@ TEST_F(PresetTransferTest, ExportAndImportRoundTrip) {
     const fs::path file = folder / "Mine.nwv4";
     exportTo(file);
     EXPECT_EQ(panels, std::vector<std::string>{"Export Presets (.nwv4)"});
-    ASSERT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als Mine.nwv4."});
+    ASSERT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als \u2068Mine.nwv4\u2069."});
     // The file is the preset container: PresetData records in list order, folders flattened.
     const std::string written = readBytes(file);
     const auto records = unarchivePresetList(platform::PlistData(written.begin(), written.end()));
@@ -181,6 +183,23 @@ TEST_F(PresetTransferTest, ExportAndImportRoundTrip) {
 // The store refuses to save (another program wrote a value nothing reads over the list, and there
 // is no folder to set it aside in): the presets show in the list, but the import is reported as
 // the failure it is, at every import, and never as a success.
+// The files' names in the result alerts are set apart from the sentence and from each other: a
+// right-to-left override in one turns its own letters only, never the words or names after it.
+TEST_F(PresetTransferTest, AFilesNameInTheResultAlertsTurnsNothingAfterIt) {
+    makeList();
+    const std::string exported = "Mine \u202Eabc.nwv4", refused = "Old \u202Exyz.nwv4";
+    exportTo(folder / exported);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(test::nameSetApart(alerts[0], exported)) << "export";
+    std::ofstream(folder / refused) << "not an archive";
+    std::ofstream(folder / "Notes.nwv4") << "not an archive";
+    alerts.clear();
+    importFrom({folder / refused, folder / "Notes.nwv4"});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(test::nameSetApart(alerts[0], refused)) << "import";
+    EXPECT_TRUE(test::nameSetApart(alerts[0], std::string("Notes.nwv4"))) << "import";
+}
+
 TEST_F(PresetTransferTest, AnImportWhoseSaveIsRefusedIsReportedAsAFailureOnly) {
     makeList();
     const fs::path good = folder / "Good.nwv4";
@@ -201,8 +220,8 @@ TEST_F(PresetTransferTest, AnImportWhoseSaveIsRefusedIsReportedAsAFailureOnly) {
     } cases[] = {
         {{good}, {refused}},
         {{good}, {refused}},  // the same reason again: still told, as nothing else reports the import
-        {{good, text}, {refused, "Import teilweise fehlgeschlagen | 3 Preset(s) importiert.\nFehler bei: Notes.nwv4"}},
-        {{text}, {"Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: Notes.nwv4"}},
+        {{good, text}, {refused, "Import teilweise fehlgeschlagen | 3 Preset(s) importiert.\nFehler bei: \u2068Notes.nwv4\u2069"}},
+        {{text}, {"Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: \u2068Notes.nwv4\u2069"}},
     };
     std::size_t shown = view->entries().size();
     for (const auto& c : cases) {
@@ -293,7 +312,7 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
         importFrom({file});
         // Each named in the alert, and in the log with the reason it was refused.
         EXPECT_EQ(alerts, std::vector<std::string>{std::string("Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\n"
-                                                               "Fehler bei: ") + c.name});
+                                                               "Fehler bei: ") + platform::isolatedName(std::string(c.name))});
         EXPECT_TRUE(log.contains(std::string("Import von ") + c.name + " fehlgeschlagen: "));
         EXPECT_EQ(storedList(), before);
         EXPECT_EQ(view->entries().size(), 4u);  // two presets, two folders
@@ -303,7 +322,7 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
     alerts.clear();
     importFrom({good, folder / "truncated.nwv4", good, folder / "cyclic.nwv4"});
     EXPECT_EQ(alerts, std::vector<std::string>{
-                          "Import teilweise fehlgeschlagen | 6 Preset(s) importiert.\nFehler bei: truncated.nwv4, cyclic.nwv4"});
+                          "Import teilweise fehlgeschlagen | 6 Preset(s) importiert.\nFehler bei: \u2068truncated.nwv4\u2069, \u2068cyclic.nwv4\u2069"});
     EXPECT_EQ(presets.loadEntries().size(), 10u);
 }
 
@@ -342,7 +361,7 @@ TEST_F(PresetTransferTest, ExportFailuresAndCancelling) {
     writeBytes(file, "old contents");
     alerts.clear();
     exportTo(file);
-    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als Presets.nwv4."});
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als \u2068Presets.nwv4\u2069."});
     EXPECT_TRUE(unarchivePresetList([&] {
         const auto b = readBytes(file);
         return platform::PlistData(b.begin(), b.end());
@@ -405,7 +424,7 @@ TEST_F(PresetTransferTest, RepeatedRecordsImportOnceOrNotAtAllAndQuickly) {
         } else {
             EXPECT_EQ(view->entries().size(), before);
             EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: " +
-                                     file.filename().string());
+                                     platform::isolatedName(file.filename().string()));
         }
     }
     EXPECT_LE(view->entries().size(), 3u);
@@ -450,7 +469,7 @@ TEST_F(PresetTransferTest, ManyPresetsImportQuicklyUpToWhatTheListHolds) {
     EXPECT_EQ(view->entries().size(), kMaxPresetRecords);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | " + std::to_string(kMaxPresetRecords - 2000) +
-                             " Preset(s) importiert.\nFehler bei: extra.nwv4\nDie Liste fasst höchstens " +
+                             " Preset(s) importiert.\nFehler bei: \u2068extra.nwv4\u2069\nDie Liste fasst höchstens " +
                              std::to_string(kMaxPresetRecords) + " Presets.");
     EXPECT_EQ(presets.loadEntries().size(), kMaxPresetRecords);
 }
@@ -548,7 +567,7 @@ TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImpo
     alerts.clear();
     const fs::path backup = folder / "Backup.nwv4";
     exportTo(backup);
-    ASSERT_EQ(alerts, std::vector<std::string>{"5000 Preset(s) exportiert | Gespeichert als Backup.nwv4."});
+    ASSERT_EQ(alerts, std::vector<std::string>{"5000 Preset(s) exportiert | Gespeichert als \u2068Backup.nwv4\u2069."});
     // Larger than the older reader's bound (which refused lists of about 2,400 such presets).
     EXPECT_GT(fs::file_size(backup), platform::UnarchiveOptions::kDefaultMaxBytes);
     RecordProperty("exportBytes", std::to_string(fs::file_size(backup)));

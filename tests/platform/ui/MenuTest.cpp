@@ -21,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/NamesSetApart.h"
 
 namespace nw::platform {
 namespace {
@@ -259,6 +260,31 @@ TEST_F(MenuTest, ATitleWithATabOrALineFeedStaysOneRow) {
   });
   menu.popUp(nullptr, {300, 300}, nullptr);
   EXPECT_EQ(titles, (std::vector<QString>{"Krita Ctrl+Q", "Sketch Delete all"}));
+}
+
+// An item whose title is a name (an application's) shows it set apart: an override in the name
+// turns its own letters only. Commands show as they are, and every title stays as given.
+TEST_F(MenuTest, ANameAmongTheItemsIsSetApartAndItsTitleStaysAsGiven) {
+  Menu apps;
+  apps.addItem("Choose from Applications folder...", [](MenuItem&) {});
+  const std::string name = "Paint \u202Eabc & co";
+  auto named = apps.addItem(name, [](MenuItem&) {});
+  named->setTitleIsName(true);
+  apps.addItem("Sketch", [](MenuItem&) {})->setTitleIsName(true);
+  std::vector<QString> shown;
+  QTimer::singleShot(0, [&] {
+    auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(qmenu, nullptr);
+    for (QAction* a : qmenu->actions()) shown.push_back(a->text().replace(QLatin1String("&&"), QLatin1String("&")));
+    qmenu->close();
+  });
+  apps.popUp(nullptr, {300, 300}, nullptr);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "Choose from Applications folder...");
+  EXPECT_TRUE(test::nameSetApart(shown[1], QString::fromStdString(name)));
+  EXPECT_TRUE(test::nameSetApart(shown[2], QStringLiteral("Sketch")));
+  EXPECT_EQ(named->title(), name);
+  EXPECT_TRUE(QKeySequence::mnemonic(named->shownTitle()).isEmpty());
 }
 
 // A destructive item ("Delete") is drawn in red in either appearance; the other items are not.
