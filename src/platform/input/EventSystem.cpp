@@ -154,6 +154,12 @@ void EventSystem::post(const Event& event, TapLocation location) {
         RunLoop::main().perform([this, event, location] { post(event, location); });
         return;
     }
+    if (isPointerOrTablet(event.type_) && observedKeyReader_ && routingDepth_ == 0 && !readingObservedKeys_) {
+        // The keys the desktop saw before this event count for it, read or not.
+        readingObservedKeys_ = true;
+        observedKeyReader_();
+        readingObservedKeys_ = false;
+    }
     Event e = event;
     if (e.timestamp_ == 0) e.timestamp_ = now();
     e.postedByTap_ = 0;

@@ -124,6 +124,13 @@ public:
     // the global monitors only: no tap, no hot key, no application receives it again. A key
     // code outside the virtual key range changes only the flags. Main thread.
     void postObservedKey(const Event& event);
+    // Whoever observes the desktop's keys (postObservedKey) reads through `reader` what it was
+    // already sent and has not handed on yet. It is asked before each pointer or tablet event a
+    // device posts (not from within routing): that event then carries every key the desktop saw
+    // before it, even when a busy main loop comes to the device's wake-up before the observer's
+    // (after a stall the loop serves its ready sources in an order of its own). Empty: none.
+    // Main thread.
+    void setObservedKeyReader(std::function<void()> reader) { observedKeyReader_ = std::move(reader); }
     // A backend placed its tablet anew so that the pen, where it is, lands on another point (the
     // screens changed). Counted, so that whoever follows the pen's points through a stroke (the
     // smoothing filters) starts again from the next event rather than glide from the old place
@@ -244,6 +251,8 @@ private:
     std::function<bool(const Event&)> programTargetTest_;
     std::function<void(const Event&)> programHandler_;
     std::function<bool(const Event&)> hotKeyFilter_;
+    std::function<void()> observedKeyReader_;
+    bool readingObservedKeys_ = false;
     std::unique_ptr<InputBackend> backend_;
 
     std::vector<bool> keysDown_;

@@ -39,8 +39,10 @@ struct X11KeyMonitor::Impl {
     unsigned group = 0;            // XKB's active group (layout)
     std::unique_ptr<QSocketNotifier> notifier;
     Deliver deliver;
+    EventSystem* system = nullptr;  // asks for what was sent before each device pointer event
 
     ~Impl() {
+        if (system) system->setObservedKeyReader(nullptr);
         notifier.reset();
         nextTurn.reset();
         report.cancel();
@@ -251,7 +253,15 @@ X11KeyMonitor::~X11KeyMonitor() = default;
 EventFlags X11KeyMonitor::flags() const { return impl_->currentFlags(); }
 
 std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(EventSystem& system) {
-    return open([&system](const Event& e) { system.postObservedKey(e); });
+    auto monitor = open([&system](const Event& e) { system.postObservedKey(e); });
+    if (monitor) {
+        // A key already sent but not read when the main loop comes to a device's event first
+        // (a busy loop serves its ready sources in an order of its own) goes before that event.
+        Impl* raw = monitor->impl_.get();
+        raw->system = &system;
+        system.setObservedKeyReader([raw] { raw->drain(); });
+    }
+    return monitor;
 }
 
 std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {

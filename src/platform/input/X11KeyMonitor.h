@@ -35,7 +35,10 @@ public:
     // an X11 program has the keyboard (Xwayland tells its clients nothing else).
     static std::unique_ptr<X11KeyMonitor> open(Deliver deliver);
     // The monitor that feeds the event system's key state, flags and global monitors
-    // (EventSystem::postObservedKey).
+    // (EventSystem::postObservedKey). It also reads what the server already sent before each
+    // pointer or tablet event a device posts (EventSystem::setObservedKeyReader), so that a key
+    // pressed before the pen came down goes with the pen's events however late the main loop
+    // wakes the monitor.
     static std::unique_ptr<X11KeyMonitor> open(EventSystem& system);
     ~X11KeyMonitor();
     X11KeyMonitor(const X11KeyMonitor&) = delete;

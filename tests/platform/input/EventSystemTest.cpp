@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -341,6 +342,44 @@ TEST_F(EventSystemTest, ObservedKeysSetTheStateReachOnlyGlobalMonitorsAndFlagThe
     lock.setFlags(EventFlag::AlphaShift);
     system.postObservedKey(lock);
     EXPECT_EQ(system.modifierFlags(), EventFlag::AlphaShift);
+}
+
+// The key observer is asked for what it was sent before each pointer or tablet event a device
+// posts: a key it has not handed on yet goes with that event. Key events, events posted while
+// routing and the observer's own work ask nothing.
+TEST_F(EventSystemTest, TheKeyObserverIsReadBeforeEachPenEventSoThatKeysSentEarlierGoWithIt) {
+    int reads = 0;
+    Event shift(EventType::FlagsChanged);
+    shift.setIntegerValue(EventField::KeyboardKeycode, KeyCode::Shift);
+    shift.setFlags(modifierKeyFlags(KeyCode::Shift));
+    system.setObservedKeyReader([&] {
+        if (++reads == 1) system.postObservedKey(shift);  // sent before the pen came down
+        // What the observer hands on reaches the monitors, which may move the pointer.
+        system.post(mouse(EventType::MouseMoved, {1, 1}));
+    });
+    std::vector<Event> tapped;
+    bool postFromTap = true;
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::ListenOnly, kPenMask,
+                                [&](EventTapProxy, EventType t, Event& e) -> Event* {
+                                    if (t == EventType::MouseMoved) return &e;
+                                    tapped.push_back(e);
+                                    if (std::exchange(postFromTap, false)) system.post(mouse(EventType::LeftMouseDragged, {6, 6}));
+                                    return &e;
+                                });
+
+    system.post(Event::keyEvent(KeyCode::Space, true, 0));
+    EXPECT_EQ(reads, 0) << "a key event asks nothing";
+    system.post(mouse(EventType::LeftMouseDown, {5, 5}));
+    EXPECT_EQ(reads, 1) << "asked once, not for the drag posted while the press was routed";
+    ASSERT_GE(tapped.size(), 2u);
+    EXPECT_EQ(tapped[0].type(), EventType::LeftMouseDown);
+    EXPECT_EQ(tapped[0].flags() & EventFlag::ShortcutModifiers, EventFlag::Shift) << "the key sent first goes with the press";
+    EXPECT_EQ(tapped[1].flags() & EventFlag::ShortcutModifiers, EventFlag::Shift);
+
+    system.setObservedKeyReader(nullptr);
+    system.post(mouse(EventType::LeftMouseUp, {7, 7}));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(tapped.back().flags() & EventFlag::ShortcutModifiers, EventFlag::Shift);
 }
 
 // The pointer moved by a mouse the program does not read becomes the mouse location and reaches

@@ -148,6 +148,48 @@ TEST_F(X11KeyMonitorTest, KeysHeldInAnotherProgramSetTheKeyStateAndTheFlagsOfThe
     EXPECT_FALSE(system.isKeyDown(KeyCode::Control));
 }
 
+// A key pressed before the pen comes down goes with the pen's events even when the main loop,
+// busy, comes to the pen before it has read the monitor's connection (a loop back from a stall
+// serves its ready sources in an order of its own): the pen's event asks the monitor first.
+TEST_F(X11KeyMonitorTest, AKeyPressedBeforeThePenGoesWithItThoughTheLoopHasNotReadItYet) {
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open(system);
+    ASSERT_TRUE(monitor);
+    EventFlags penFlags = 0;
+    auto tap = system.createTap(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::ListenOnly,
+                                eventMaskBit(EventType::LeftMouseDown), [&](EventTapProxy, EventType, Event& e) {
+                                    penFlags = e.flags();
+                                    return &e;
+                                });
+    keyboard->key(nw::test::kXShiftL, true);
+    keyboard->sync();
+    // The loop is not run: only the pen's own event reads the monitor. The server may write the
+    // press to the monitor's connection a moment after it answered the sync.
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        system.post(*Event::mouseEvent(EventType::LeftMouseDown, {100, 100}, MouseButton::Left));
+    } while ((penFlags & EventFlag::Shift) == 0 && timer.elapsed() < 2000);
+    EXPECT_EQ(penFlags & EventFlag::ShortcutModifiers, EventFlag::Shift) << "the pen came down without the Shift held before";
+    EXPECT_TRUE(system.isKeyDown(KeyCode::Shift));
+
+    keyboard->key(nw::test::kXShiftL, false);
+    keyboard->sync();
+    timer.restart();
+    do {
+        system.post(*Event::mouseEvent(EventType::LeftMouseDown, {100, 100}, MouseButton::Left));
+    } while ((penFlags & EventFlag::Shift) != 0 && timer.elapsed() < 2000);
+    EXPECT_EQ(penFlags & EventFlag::ShortcutModifiers, 0u);
+
+    // Gone with its monitor, the reader is never asked again.
+    monitor.reset();
+    keyboard->key(nw::test::kXShiftL, true);
+    keyboard->sync();
+    system.post(*Event::mouseEvent(EventType::LeftMouseDown, {100, 100}, MouseButton::Left));
+    EXPECT_EQ(penFlags & EventFlag::ShortcutModifiers, 0u);
+    keyboard->key(nw::test::kXShiftL, false);
+}
+
 // A modifier key counts as what it types on the layout, not as the key usually in its place: the
 // right Alt is Option where it types Alt, but AltGr (a German layout) is no modifier of the guides;
 // with Alt and Super swapped the key in Alt's place is Super alone, and the one in Super's place Alt.
