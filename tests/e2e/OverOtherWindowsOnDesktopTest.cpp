@@ -182,6 +182,8 @@ TEST_F(OverOtherWindows, AWindowMovedAndResizedShowsAtItsNewPlaceUnderTheGuides)
     const QRect before = clientArea();
     expectShows(before, kWindowColour, "opened", "the window does not show under the guides");
 
+    // The bound is the server's time on a machine like the one it was set on.
+    const double slowness = serverSlowness(session());
     ServerAnswers moving(session());
     const QRect frame = frameArea();
     const QPoint titleBar(frame.center().x(), frame.top() + (before.top() - frame.top()) / 2);
@@ -203,7 +205,7 @@ TEST_F(OverOtherWindows, AWindowMovedAndResizedShowsAtItsNewPlaceUnderTheGuides)
             if (!movedFrame.contains(x, y) && !panelArea_.contains(x, y) && shot.pixel(x, y) != bare_.pixel(x, y))
                 ++stale;
     EXPECT_EQ(stale, 0) << "the window's old place does not show the bare desktop";
-    EXPECT_LT(moving.longestBusyMs(), kAnswerLimitMs) << "the move kept the X server busy";
+    EXPECT_LT(moving.longestBusyMs(), kAnswerLimitMs * slowness) << "the move kept the X server busy";
 
     // Its bottom right corner (the frame's grip) dragged outwards.
     ServerAnswers resizing(session());
@@ -218,7 +220,7 @@ TEST_F(OverOtherWindows, AWindowMovedAndResizedShowsAtItsNewPlaceUnderTheGuides)
     expectShows(clientArea(), kWindowColour, "resized", "the resized window does not show whole under the guides");
     EXPECT_LT(image::blackShare(screenshot(), QRect(QPoint(), kScreen)), 0.001) << "the screen shows black";
     EXPECT_TRUE(heldInBackdrop(x(), guides_->id)) << "the guides left the backdrop";
-    EXPECT_LT(resizing.longestBusyMs(), kAnswerLimitMs) << "the resize kept the X server busy";
+    EXPECT_LT(resizing.longestBusyMs(), kAnswerLimitMs * slowness) << "the resize kept the X server busy";
 }
 
 // A window that paints itself anew 60 times a second for two seconds (an animation, a video): the

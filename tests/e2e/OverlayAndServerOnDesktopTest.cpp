@@ -57,50 +57,6 @@ NibwiseOptions busyGuides(int rays, QSize screen = kScreen) {
     });
 }
 
-// How many times slower than the machine the bounds below were set on the X server works now:
-// its processor time for setting a cut like the guides' (about 175,000 one-pixel boxes, as 360 rays
-// make at 1366 x 768) on a window of its own that never shows, the median of a few tries, against
-// that time there. The work is the guides' own kind (building and sorting regions), on the same
-// server, under whatever else the machine runs at that moment; a slower or busier machine than that
-// one widens every bound by as much, a faster one keeps them.
-double serverSlowness(DesktopSession& session) {
-    // Here, with other builds running: 2.5 to 6.7 ms a cut (the bounds were set at the low end).
-    constexpr double kReferenceMsPerCut = 2.5;
-    constexpr int kCutsPerTry = 24, kTries = 5;
-    constexpr int kWidth = 1366, kHeight = 768, kSpacing = 6;
-    std::vector<XRectangle> boxes;
-    boxes.reserve(size_t(kHeight) * (kWidth / kSpacing + 1));
-    for (int y = 0; y < kHeight; ++y)
-        for (int left = y % kSpacing; left < kWidth; left += kSpacing)
-            boxes.push_back(XRectangle{short(left), short(y), 1, 1});
-    // A connection of its own, as another program's.
-    XDisplayHandle* display = XOpenDisplay(session.display().c_str());
-    if (!display) return 1;
-    const Window scratch = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, CopyFromParent,
-                                         InputOutput, CopyFromParent, 0, nullptr);
-    std::vector<double> msPerCut;
-    for (int t = 0; t < kTries; ++t) {
-        XSync(display, False);
-        const double before = session.serverCpuSeconds();
-        for (int i = 0; i < kCutsPerTry; ++i) {
-            // A cut and none again, so that every set builds the whole region anew.
-            XShapeCombineRectangles(display, scratch, ShapeBounding, 0, 0, boxes.data(), int(boxes.size()), ShapeSet,
-                                    YXBanded);
-            XShapeCombineMask(display, scratch, ShapeBounding, 0, 0, 0, ShapeSet);
-        }
-        XSync(display, False);
-        msPerCut.push_back((session.serverCpuSeconds() - before) * 1000 / kCutsPerTry);
-    }
-    XDestroyWindow(display, scratch);
-    XCloseDisplay(display);
-    std::nth_element(msPerCut.begin(), msPerCut.begin() + kTries / 2, msPerCut.end());
-    const double median = msPerCut[kTries / 2];
-    std::printf("[ measure  ] the X server sets a cut of %zu boxes in %.1f ms (%.1f here)\n", boxes.size(), median,
-                kReferenceMsPerCut);
-    // (At most four times: beyond, the bounds would no longer tell a slow machine from a fault.)
-    return std::clamp(median / kReferenceMsPerCut, 1.0, 4.0);
-}
-
 // Whether the rays show in the top corners of the screen, far from the frame and the panel.
 int rayInk(const QImage& shot) {
     return image::ink(shot, QRect(0, 0, 150, 100), kDesktopColour, 6) +

@@ -36,4 +36,9 @@ private:
     std::atomic<int> roundTrips_{0};
 };
 
+// How many times slower than the machine the cases' bounds on the X server's work were set on the
+// server works now (1 to 4), measured on the server's own kind of work: a bound times this tells a
+// fault from a slow or busy machine.
+double serverSlowness(DesktopSession& session);
+
 }  // namespace nw::e2e
